@@ -1,0 +1,60 @@
+// Plain values the PDF layer hands out: page geometry, text, outline entries, annotations' places.
+// Geometry is in page space: PDF points of the page, origin at the lower left of its media box, y upward,
+// before the page's rotation.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+
+#include <vector>
+
+namespace zepla::pdf {
+
+struct PageGeometry {
+    QRectF mediaBox;
+    QRectF cropBox; // what is shown: the crop box clipped to the media box
+    int rotation = 0; // clockwise, one of 0, 90, 180, 270
+
+    // The size of the displayed page in points: the crop box, turned by the rotation.
+    QSizeF displaySize() const;
+    // From page space to the pixels of a render at `scale` (pixels per point).
+    QTransform pageToImage(double scale) const;
+};
+
+struct TextChar {
+    char32_t character = 0;
+    QRectF box; // page space
+    QString fontName;
+    float fontSize = 0;
+};
+
+struct TextLine {
+    QRectF box; // page space
+    std::vector<TextChar> chars;
+    QString text() const;
+};
+
+struct TextBlock {
+    QRectF box;
+    std::vector<TextLine> lines;
+};
+
+struct StructuredText {
+    std::vector<TextBlock> blocks;
+    QString text() const; // lines joined by "\n", blocks by a blank line
+};
+
+struct OutlineItem {
+    QString title;
+    int pageIndex = -1; // -1 when the entry points nowhere in this document
+    QString uri;        // an external link, when it has one
+    bool isOpen = false;
+    std::vector<OutlineItem> children;
+
+    bool operator==(const OutlineItem&) const = default;
+};
+
+} // namespace zepla::pdf
