@@ -1,0 +1,32 @@
+// Turns pictures, plain text, Markdown, HTML and word-processor files into a PDF in a fresh temporary
+// folder, ready to open as an ordinary document.
+#pragma once
+
+#include "document/importer/ImportProgress.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+
+namespace zepla::document::DocumentImporter {
+
+// Extensions converted as pictures, in this order; every other extension reaching the importer is text.
+const QStringList& imageExtensions();
+
+// The PDF written, or why there is none (a sentence a user can read).
+struct Failure {
+    QString reason;
+    bool cancelled = false;
+};
+using Result = std::variant<QString, Failure>;
+
+// Converts the file and returns the path of the new PDF: the file's name with the extension "pdf", in a new
+// folder of its own inside the temporary folder. Blocks: run it off the UI thread.
+Result convert(const QString& path, const ImportProgress& progress = {});
+
+// The failure alert's texts.
+QString conversionFailureTitle(const QString& path);
+QString conversionFailureMessage();
+
+} // namespace zepla::document::DocumentImporter
