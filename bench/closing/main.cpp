@@ -126,7 +126,7 @@ void waitForRendering(pdfview::PDFView& view) {
 
 int main(int argc, char** argv) {
     // As the program itself starts.
-    platform::limitHeapArenas();
+    platform::setUpHeap();
     QTemporaryDir home;
     for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         qputenv(variable, home.path().toLocal8Bit());

@@ -26,7 +26,7 @@ void installDesktopEntryForBuildRun() {
 } // namespace
 
 int main(int argc, char** argv) {
-    zepla::platform::limitHeapArenas();
+    zepla::platform::setUpHeap();
     QApplication application(argc, argv);
     zepla::app::describeApplication();
     QApplication::setQuitOnLastWindowClosed(false);

@@ -22,7 +22,11 @@ void returnFreeMemory() {
     malloc_trim(0);
 }
 
-void limitHeapArenas() {
+void setUpHeap() {
+    // Fast bins keep freed small blocks apart from their free neighbours until something merges them, and
+    // only a merging free hands back the top of a worker's arena: without them the arena's top goes back as
+    // the blocks at its end are freed.
+    mallopt(M_MXFAST, 0);
     mallopt(M_ARENA_MAX, heapArenas);
     mallopt(M_MMAP_THRESHOLD, ownPagesFrom);
 }

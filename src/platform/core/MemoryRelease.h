@@ -11,9 +11,9 @@ constexpr int idleWorkerExpiryMs = 1000;
 // Hands the free pages of every heap arena back to the system.
 void returnFreeMemory();
 
-// Caps the heap arenas the C library makes for threads, and gives large blocks pages of their own. Render,
-// thumbnail and recognition workers come and go, and each new thread would otherwise get an arena of its own
-// whose pages stay with the program after a closed document's images are freed. Call first thing in main.
-void limitHeapArenas();
+// Caps the heap arenas the C library makes for threads, gives large blocks pages of their own and keeps no
+// freed small blocks apart, so that what a closed document freed can be handed back. Call first thing in main;
+// programs also link zepla_heap_restart, which turns the threads' caches of freed blocks off as they start.
+void setUpHeap();
 
 } // namespace zepla::platform
