@@ -15,11 +15,11 @@ int main(int argc, char** argv) {
     }
     const QString fontPath = QString::fromLocal8Bit(argv[1]);
     const zepla::math::FontFace::Loaded loaded = zepla::math::FontFace::fromFile(fontPath);
-    if (!loaded.face) {
+    if (!loaded) {
         std::fprintf(stderr, "%s: not a readable font file\n", argv[1]);
         return 1;
     }
-    const QVariantMap table = zepla::mathexport::exportMathTable(*loaded.face);
+    const QVariantMap table = zepla::mathexport::exportMathTable(*loaded.value());
     if (table.isEmpty()) {
         std::fprintf(stderr, "%s: the font has no MATH table\n", argv[1]);
         return 1;

@@ -2,32 +2,22 @@
 
 #include <QLibrary>
 
-#include <mutex>
-
 namespace zepla::ocr {
 
 namespace {
 
-struct Loaded {
-    TesseractLibrary functions{};
-    QString error;
-};
-
-Loaded load() {
-    Loaded loaded;
+Result<TesseractLibrary, QString> load() {
     static QLibrary library(QStringLiteral("tesseract"), 5);
-    if (!library.load()) {
-        loaded.error = QStringLiteral("Text recognition is not available: the Tesseract library could not be "
-                                      "loaded (%1).")
-                           .arg(library.errorString());
-        return loaded;
-    }
+    if (!library.load())
+        return QStringLiteral(
+                   "Text recognition is not available: the Tesseract library could not be loaded (%1).")
+            .arg(library.errorString());
+    TesseractLibrary f{};
     bool complete = true;
     auto resolve = [&](auto& function, const char* name) {
         function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
         complete = complete && function;
     };
-    TesseractLibrary& f = loaded.functions;
     resolve(f.create, "TessBaseAPICreate");
     resolve(f.destroy, "TessBaseAPIDelete");
     resolve(f.init, "TessBaseAPIInit2");
@@ -49,22 +39,17 @@ Loaded load() {
     resolve(f.setCancelFunc, "TessMonitorSetCancelFunc");
     resolve(f.setCancelThis, "TessMonitorSetCancelThis");
     if (!complete)
-        loaded.error = QStringLiteral("Text recognition is not available: the Tesseract library is too old.");
-    return loaded;
+        return QStringLiteral("Text recognition is not available: the Tesseract library is too old.");
+    return f;
 }
 
 } // namespace
 
-const TesseractLibrary* tesseract(QString* error) {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
-    if (!loaded.error.isEmpty()) {
-        if (error)
-            *error = loaded.error;
-        return nullptr;
-    }
-    return &loaded.functions;
+Result<const TesseractLibrary*, QString> tesseract() {
+    static const Result<TesseractLibrary, QString> loaded = load();
+    if (!loaded)
+        return loaded.error();
+    return &loaded.value();
 }
 
 } // namespace zepla::ocr

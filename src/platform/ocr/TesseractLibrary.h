@@ -4,6 +4,8 @@
 
 #include <tesseract/capi.h>
 
+#include "core/Result.h"
+
 #include <QString>
 
 namespace zepla::ocr {
@@ -31,8 +33,8 @@ struct TesseractLibrary {
     decltype(&TessMonitorSetCancelThis) setCancelThis;
 };
 
-// The library with every function resolved, or null with `error` set to a message a user can read.
+// The library with every function resolved, or a message a user can read saying why it cannot be had.
 // Loads it once per process.
-const TesseractLibrary* tesseract(QString* error);
+Result<const TesseractLibrary*, QString> tesseract();
 
 } // namespace zepla::ocr

@@ -41,21 +41,19 @@ std::optional<Error> missingLanguage(const QString& languages) {
 }
 
 // This thread's engine for the languages, made (or remade for other languages) on demand.
-Engine* threadEngine(const QString& languages, std::optional<Error>* error) {
+Result<Engine*, Error> threadEngine(const QString& languages) {
     thread_local std::unique_ptr<Engine> engine;
     const QString folder = dataFolder();
     const QString key = folder + QLatin1Char('\n') + languages;
     if (engine && engine->key == key)
         return engine.get();
     engine.reset();
-    QString message;
-    const TesseractLibrary* api = tesseract(&message);
-    if (!api) {
-        *error = Error{Error::Kind::Unavailable, message};
-        return nullptr;
-    }
-    if ((*error = missingLanguage(languages)))
-        return nullptr;
+    const Result<const TesseractLibrary*, QString> library = tesseract();
+    if (!library)
+        return Error{Error::Kind::Unavailable, library.error()};
+    if (std::optional<Error> missing = missingLanguage(languages))
+        return *missing;
+    const TesseractLibrary* api = library.value();
     // One engine per thread, and no threads of its own: Tesseract parallelises inside a page with OpenMP, and
     // OMP_THREAD_LIMIT=1 cannot say no from here, since OpenMP reads it when its runtime loads and Qt's
     // hashing library loads the runtime before main() runs. Allowing no active parallel level on this thread
@@ -67,9 +65,8 @@ Engine* threadEngine(const QString& languages, std::optional<Error>* error) {
     made->key = key;
     if (!made->handle || api->init(made->handle, QFile::encodeName(folder).constData(),
                                    languages.toUtf8().constData(), tesseract::OEM_DEFAULT) != 0) {
-        *error = Error{Error::Kind::Failed,
-                       QStringLiteral("Text recognition could not start for “%1”.").arg(languages)};
-        return nullptr;
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("Text recognition could not start for “%1”.").arg(languages)};
     }
     // Scanned pages: find the columns and blocks, as the tesseract command does.
     api->setPageSegMode(made->handle, tesseract::PSM_AUTO);
@@ -120,10 +117,6 @@ QString text(const std::vector<Line>& lines) {
     return texts.join(QLatin1Char('\n'));
 }
 
-bool isAvailable(QString* why) {
-    return tesseract(why) != nullptr;
-}
-
 QString dataFolder() {
     const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
     return prefix.isEmpty() ? QStringLiteral("/usr/share/tesseract-ocr/5/tessdata") : prefix;
@@ -153,10 +146,10 @@ Recognition recognize(const QImage& image, int dpi, const QString& languages,
                       const std::atomic<bool>* cancel) {
     if (image.isNull())
         return Error{Error::Kind::Failed, QStringLiteral("There is no picture to read.")};
-    std::optional<Error> error;
-    Engine* engine = threadEngine(languages, &error);
-    if (!engine)
-        return *error;
+    const Result<Engine*, Error> made = threadEngine(languages);
+    if (!made)
+        return made.error();
+    Engine* engine = made.value();
     const TesseractLibrary& api = *engine->api;
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     api.setImage(engine->handle, grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));

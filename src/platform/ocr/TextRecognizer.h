@@ -42,9 +42,6 @@ using Recognition = Result<std::vector<Line>, Error>;
 // The lines' texts joined by "\n".
 QString text(const std::vector<Line>& lines);
 
-// Whether the recognition engine's library can be loaded (it is, from then on); `why` says why not.
-bool isAvailable(QString* why = nullptr);
-
 // The folder of Tesseract's language data: $TESSDATA_PREFIX, else Debian's.
 QString dataFolder();
 // The languages whose data is installed ("eng", "deu", ...), sorted; "osd" is not a language.

@@ -17,7 +17,7 @@ class TestMathTableExport : public QObject {
 
     QVariantMap exported(const QString& name) const {
         const auto read = readPropertyList(mathTableFile(mathFontFolder(), name));
-        return read.dictionary.value_or(QVariantMap());
+        return read ? read.value() : QVariantMap();
     }
 
 private slots:

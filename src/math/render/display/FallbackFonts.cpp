@@ -21,8 +21,8 @@ std::vector<std::shared_ptr<const FontFace>> loadFallbackFaces() {
         const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QLatin1String(file));
         if (path.isEmpty())
             continue;
-        if (auto loaded = FontFace::fromFile(path); loaded.face)
-            faces.push_back(loaded.face);
+        if (auto loaded = FontFace::fromFile(path))
+            faces.push_back(loaded.value());
     }
     return faces;
 }

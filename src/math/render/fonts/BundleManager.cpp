@@ -97,18 +97,18 @@ std::optional<BundleManager::FontError> BundleManager::registerCGFont(MathFont m
     if (path.isEmpty())
         return FontError::fontPathNotFound;
     const FontFace::Loaded loaded = FontFace::fromFile(path);
-    if (loaded.error == FontFace::LoadError::unreadableFile)
-        return FontError::invalidFontFile;
-    if (!loaded.face)
-        return FontError::initFontError;
-    cgFonts[mathFont] = loaded.face;
-    const int id = QFontDatabase::addApplicationFontFromData(loaded.face->data());
+    if (!loaded)
+        return loaded.error() == FontFace::LoadError::unreadableFile ? FontError::invalidFontFile
+                                                                     : FontError::initFontError;
+    const std::shared_ptr<const FontFace>& face = loaded.value();
+    cgFonts[mathFont] = face;
+    const int id = QFontDatabase::addApplicationFontFromData(face->data());
     if (id < 0)
         return FontError::registerFailed;
     m_applicationFontIds.push_back(id);
     writeDebugLine(QStringLiteral("mathFonts bundle resource: ") + mathFont.rawValue() +
-                   QStringLiteral(", font: ") + loaded.face->fullName() + QStringLiteral(", ps: ") +
-                   loaded.face->postScriptName() + QStringLiteral(" registered on ") + threadLabel() +
+                   QStringLiteral(", font: ") + face->fullName() + QStringLiteral(", ps: ") +
+                   face->postScriptName() + QStringLiteral(" registered on ") + threadLabel() +
                    QLatin1Char('.'));
     return std::nullopt;
 }
@@ -118,9 +118,9 @@ std::optional<BundleManager::FontError> BundleManager::registerMathTable(MathFon
     if (path.isEmpty())
         return FontError::fontPathNotFound;
     const PropertyListResult table = readPropertyList(path);
-    if (!table.dictionary || mathTableVersionError(*table.dictionary))
+    if (!table || mathTableVersionError(table.value()))
         return FontError::invalidMathTable;
-    rawMathTables[mathFont] = *table.dictionary;
+    rawMathTables[mathFont] = table.value();
     writeDebugLine(QStringLiteral("mathFonts bundle resource: ") + mathFont.rawValue() +
                    QStringLiteral(".plist registered on ") + threadLabel() + QLatin1Char('.'));
     return std::nullopt;

@@ -39,26 +39,26 @@ FontFace::Loaded FontFace::fromFile(const QString& path) {
     const QString key = QFileInfo(path).absoluteFilePath();
     std::lock_guard guard(lock);
     if (auto found = faces.constFind(key); found != faces.constEnd())
-        return {*found, LoadError::none};
+        return *found;
     QFile file(key);
     if (!file.open(QIODevice::ReadOnly))
-        return {nullptr, LoadError::unreadableFile};
+        return LoadError::unreadableFile;
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError || data.isEmpty())
-        return {nullptr, LoadError::unreadableFile};
+        return LoadError::unreadableFile;
     Loaded loaded = fromData(data);
-    if (loaded.face)
-        faces.insert(key, loaded.face);
+    if (loaded)
+        faces.insert(key, loaded.value());
     return loaded;
 }
 
 FontFace::Loaded FontFace::fromData(const QByteArray& data) {
     if (data.isEmpty())
-        return {nullptr, LoadError::unreadableFile};
+        return LoadError::unreadableFile;
     std::shared_ptr<const FontFace> face(new FontFace(data));
     if (face->m_glyphCount == 0 || face->m_unitsPerEm == 0)
-        return {nullptr, LoadError::notAFont};
-    return {face, LoadError::none};
+        return LoadError::notAFont;
+    return face;
 }
 
 FontFace::FontFace(const QByteArray& data) : m_data(data), m_serial(nextSerial++) {

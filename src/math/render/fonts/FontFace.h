@@ -1,6 +1,8 @@
 // One math font file read into memory once per process: its HarfBuzz face, glyph names and design metrics.
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QRawFont>
@@ -20,12 +22,9 @@ namespace zepla::math {
 
 class FontFace {
 public:
-    enum class LoadError { none, unreadableFile, notAFont };
+    enum class LoadError { unreadableFile, notAFont };
 
-    struct Loaded {
-        std::shared_ptr<const FontFace> face;
-        LoadError error = LoadError::none;
-    };
+    using Loaded = Result<std::shared_ptr<const FontFace>, LoadError>;
 
     // The face of the file at `path`, shared by every caller of the process; the file is read the first time.
     static Loaded fromFile(const QString& path);

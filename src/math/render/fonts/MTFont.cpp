@@ -29,12 +29,12 @@ std::shared_ptr<MTFont> MTFont::fontWithName(const QString& name, qreal size) {
         return fontWithName(QLatin1String(kDefaultMathFontName), size);
     }
     const FontFace::Loaded loaded = FontFace::fromFile(fontPath);
-    if (!loaded.face)
+    if (!loaded)
         stopOnDamagedResource(QStringLiteral("The math font file %1 cannot be read").arg(fontPath));
     const PropertyListResult table = readPropertyList(tablePath);
-    if (!table.dictionary)
-        stopOnDamagedResource(table.error);
-    return make(loaded.face, size, *table.dictionary);
+    if (!table)
+        stopOnDamagedResource(table.error());
+    return make(loaded.value(), size, table.value());
 }
 
 QString MTFont::fontBundle() {

@@ -93,22 +93,22 @@ void writeValue(QXmlStreamWriter& xml, const QVariant& value) {
 PropertyListResult parsePropertyList(const QByteArray& bytes) {
     QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement() || xml.name() != u"plist" || !xml.readNextStartElement())
-        return {std::nullopt, QStringLiteral("not a property list")};
+        return QStringLiteral("not a property list");
     if (xml.name() != u"dict")
-        return {std::nullopt, QStringLiteral("the property list does not hold a dictionary")};
+        return QStringLiteral("the property list does not hold a dictionary");
     auto value = readValue(xml);
     if (!value || xml.hasError())
-        return {std::nullopt, QStringLiteral("malformed property list at line %1").arg(xml.lineNumber())};
-    return {value->toMap(), {}};
+        return QStringLiteral("malformed property list at line %1").arg(xml.lineNumber());
+    return value->toMap();
 }
 
 PropertyListResult readPropertyList(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+        return QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
     PropertyListResult result = parsePropertyList(file.readAll());
-    if (!result.dictionary)
-        result.error = path + QStringLiteral(": ") + result.error;
+    if (!result)
+        return QString(path + QStringLiteral(": ") + result.error());
     return result;
 }
 

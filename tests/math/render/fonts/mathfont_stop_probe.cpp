@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         registry.obtainRawMathTable(*zepla::math::MathFont::fromRawValue(args[3]));
     } else if (args.size() == 3 && args[1] == QLatin1String("table")) {
         const auto table = zepla::math::readPropertyList(args[2]);
-        zepla::math::MTFontMathTable(zepla::math::MTFontManager::manager()->defaultFont(), *table.dictionary);
+        zepla::math::MTFontMathTable(zepla::math::MTFontManager::manager()->defaultFont(), table.value());
     }
     return 0;
 }

@@ -19,12 +19,11 @@ private slots:
             {"empty text", ""},
         };
         const auto read = parsePropertyList(writePropertyList(table));
-        QVERIFY2(read.dictionary, qPrintable(read.error));
-        QCOMPARE(*read.dictionary, table);
-        QCOMPARE(read.dictionary->value("constants").toMap().value("AxisHeight").typeId(),
-                 int(QMetaType::LongLong));
-        QCOMPARE(read.dictionary->value("list").toList().value(1).typeId(), int(QMetaType::Double));
-        QCOMPARE(read.dictionary->value("list").toList().value(2).typeId(), int(QMetaType::Bool));
+        QVERIFY2(read, qPrintable(read ? QString() : read.error()));
+        QCOMPARE(read.value(), table);
+        QCOMPARE(read->value("constants").toMap().value("AxisHeight").typeId(), int(QMetaType::LongLong));
+        QCOMPARE(read->value("list").toList().value(1).typeId(), int(QMetaType::Double));
+        QCOMPARE(read->value("list").toList().value(2).typeId(), int(QMetaType::Bool));
     }
 
     void malformedDocumentsAreRefused_data() {
@@ -42,15 +41,15 @@ private slots:
     void malformedDocumentsAreRefused() {
         QFETCH(QByteArray, xml);
         const auto read = parsePropertyList(xml);
-        QVERIFY(!read.dictionary);
-        QVERIFY(!read.error.isEmpty());
+        QVERIFY(!read);
+        QVERIFY(!read.error().isEmpty());
     }
 
     void missingFileIsAnError() {
         QTemporaryDir dir;
         const auto read = readPropertyList(dir.filePath("absent.plist"));
-        QVERIFY(!read.dictionary);
-        QVERIFY(read.error.contains("absent.plist"));
+        QVERIFY(!read);
+        QVERIFY(read.error().contains("absent.plist"));
     }
 };
 
