@@ -1,5 +1,6 @@
 // The PDF layer: opening and unlocking, page identity, geometry and rendering, text, annotations,
 // outline and document information.
+#include "OpenedFixtures.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfImagePage.h"
@@ -12,16 +13,10 @@
 
 using namespace zepla::pdf;
 using fixtures::DocSpec;
+using fixtures::openOrFail;
 using fixtures::PageSpec;
 
 namespace {
-
-std::shared_ptr<Document> openOrFail(const QByteArray& bytes) {
-    auto result = Document::open(bytes);
-    if (!result)
-        qFatal("open failed: %s", qPrintable(result.error().message));
-    return result.value();
-}
 
 QStringList pageTexts(Document& d) {
     QStringList texts;

@@ -1,6 +1,7 @@
 // Saving: full rewrites without removed pages, undo after saving, and encryption on writing as other
 // readers (qpdf, pdftotext) see it.
 #include "ExternalTool.h"
+#include "OpenedFixtures.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 
@@ -11,17 +12,11 @@
 #include <QTest>
 
 using namespace zepla::pdf;
+using fixtures::openOrFail;
 
 namespace {
 
 const QByteArray kUniqueWord = "Quagmirezebra";
-
-std::shared_ptr<Document> openOrFail(const QByteArray& bytes) {
-    auto result = Document::open(bytes);
-    if (!result)
-        qFatal("open failed: %s", qPrintable(result.error().message));
-    return result.value();
-}
 
 struct Run {
     int exitCode;
@@ -242,11 +237,7 @@ private slots:
         QVERIFY(content > 0);
         bytes.replace(content, 7, " 0 objD"); // same length: every other object stays where it was
         auto d = openOrFail(bytes);
-        QVERIFY(d->createAnnotation(0,
-                                    {{"Subtype", ObjectValue::name("Square")},
-                                     {"Rect", ObjectValue::numbers({20, 20, 80, 60})}},
-                                    {})
-                    .ok());
+        QVERIFY(fixtures::addSquare(*d, 0));
         const auto saved = d->save();
         QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
         auto reopened = openOrFail(saved.value());

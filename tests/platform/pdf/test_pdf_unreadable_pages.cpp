@@ -2,6 +2,7 @@
 // to, as other readers (qpdf, mutool, pdftoppm) and a second opening see the copy; and the byte-level reading
 // of such objects.
 #include "ExternalTool.h"
+#include "OpenedFixtures.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfRawObject.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 
 using namespace zepla::pdf;
+using fixtures::openOrFail;
 
 namespace {
 
@@ -90,13 +92,6 @@ QByteArray bodyOf(const QByteArray& file, int number) {
     const QByteArray header = "\n" + QByteArray::number(number) + " 0 obj";
     const qsizetype at = file.indexOf(header) + header.size();
     return file.mid(at, file.indexOf("endobj", at) - at);
-}
-
-std::shared_ptr<Document> openOrFail(const QByteArray& bytes) {
-    auto result = Document::open(bytes);
-    if (!result)
-        qFatal("open failed: %s", qPrintable(result.error().message));
-    return result.value();
 }
 
 // qpdf's complaints about a file, without the offsets that differ from one file to another.
@@ -246,11 +241,7 @@ private slots:
         const QString original = write("parts.pdf", bytes);
         auto d = openOrFail(bytes);
         QCOMPARE(d->unreadablePageCount(), 1);
-        QVERIFY(d->createAnnotation(0,
-                                    {{"Subtype", ObjectValue::name("Square")},
-                                     {"Rect", ObjectValue::numbers({20, 20, 80, 60})}},
-                                    {})
-                    .ok());
+        QVERIFY(fixtures::addSquare(*d, 0));
         const auto saved = d->save();
         QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
         const QString copy = write("parts-copy.pdf", saved.value());
