@@ -1,6 +1,7 @@
-// Documents for the annotation tests: opened from fixture bytes, and saved where other readers can read them.
+// Documents for the annotation tests, opened by fixtures::openOrFail: saved where other readers can read them.
 #pragma once
 
+#include "OpenedFixtures.h"
 #include "pdf/PdfDocument.h"
 
 #include <QFile>
@@ -8,16 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <memory>
-
 namespace testdocs {
-
-inline std::shared_ptr<zepla::pdf::Document> open(const QByteArray& bytes) {
-    auto result = zepla::pdf::Document::open(bytes);
-    if (!result)
-        qFatal("open failed: %s", qPrintable(result.error().message));
-    return result.value();
-}
 
 // Writes the whole document to `path`; returns the path.
 inline QString saveTo(const zepla::pdf::Document& document, const QString& path) {

@@ -17,7 +17,7 @@
 
 using namespace zepla;
 using namespace zepla::annotations;
-using testdocs::open;
+using fixtures::openOrFail;
 
 namespace {
 
@@ -243,7 +243,7 @@ private slots:
         fixtures::PageSpec page{"Annotated page"};
         page.rotate = rotation;
         page.cropBox = cropBox;
-        auto doc = open(fixtures::makePdf({{page}}));
+        auto doc = openOrFail(fixtures::makePdf({{page}}));
         const pdf::PageGeometry geometry = doc->geometry(0).value();
         const double scale = 1.5;
         QImage live = doc->render(0, scale).value().convertToFormat(QImage::Format_RGB32);
@@ -265,7 +265,7 @@ private slots:
         QVERIFY2(differingShare(live, rendered) < 0.004,
                  qPrintable(QString::number(differingShare(live, rendered))));
 
-        const QImage reopened = open(doc->save().value())->render(0, scale).value();
+        const QImage reopened = openOrFail(doc->save().value())->render(0, scale).value();
         QVERIFY(differingShare(reopened, rendered, 8) < 0.0005);
 
         const QString path = testdocs::saveTo(
@@ -284,7 +284,7 @@ private slots:
     // Annotations that are missing their rectangle, or have a subtype nobody knows, neither stop the page
     // from opening and drawing nor stand in the way of new ones.
     void malformedAnnotationsStillOpenAndDraw() {
-        auto doc = open(fixtures::makePdf({{{"Page with odd annotations"}}}));
+        auto doc = openOrFail(fixtures::makePdf({{{"Page with odd annotations"}}}));
         using pdf::ObjectValue;
         QVERIFY(doc->createAnnotation(0, {{"Subtype", ObjectValue::name("Square")}}, {}).ok());
         QVERIFY(
@@ -297,7 +297,7 @@ private slots:
                                        {"InkList", ObjectValue::text("not a list")}},
                                       {})
                     .ok());
-        auto reopened = open(doc->save().value());
+        auto reopened = openOrFail(doc->save().value());
         QCOMPARE(reopened->annotations(0).value().size(), std::size_t(3));
         QVERIFY(!reopened->render(0, 1).value().isNull());
 
@@ -312,7 +312,7 @@ private slots:
     // A translucent colour is applied once: in Zepla's render and in another reader's, the stroke shows
     // the colour at its own opacity over the paper.
     void translucentColourIsAppliedOnce() {
-        auto doc = open(fixtures::makeTextPdf(1));
+        auto doc = openOrFail(fixtures::makeTextPdf(1));
         RectangleAnnotation box;
         box.bounds = QRectF(100, 100, 200, 200);
         box.borderWidth = 20;
@@ -323,7 +323,7 @@ private slots:
         pdftoppm.start("pdftoppm", {"-png", "-r", "72", "-singlefile", path, path});
         QVERIFY(pdftoppm.waitForFinished(60000));
         const QImage other(path + ".png");
-        const QImage ours = open(doc->save().value())->render(0, 1).value();
+        const QImage ours = openOrFail(doc->save().value())->render(0, 1).value();
         for (const QImage& image : {ours, other}) {
             const QColor stroke = image.pixelColor(110, 792 - 200);
             QVERIFY2(
@@ -334,7 +334,7 @@ private slots:
     }
 
     void updatingMovesAndRedrawsTheSameObject() {
-        auto doc = open(fixtures::makeTextPdf(1));
+        auto doc = openOrFail(fixtures::makeTextPdf(1));
         RectangleAnnotation box;
         box.bounds = QRectF(100, 100, 50, 50);
         box.color = Qt::black;

@@ -13,7 +13,7 @@
 
 using namespace zepla;
 using namespace zepla::annotations;
-using testdocs::open;
+using fixtures::openOrFail;
 
 namespace {
 
@@ -48,11 +48,11 @@ private slots:
 
     // Runs first: the counter starts at 1 with the process. A document saved earlier already has text_1.
     void namesCountOnAndSkipNamesInUse() {
-        auto earlier = open(fixtures::makeTextPdf(1));
+        auto earlier = openOrFail(fixtures::makeTextPdf(1));
         auto old = FormFieldPlacer::makeAnnotation(FormFieldMode::text, QRectF(72, 500, 150, 20), {});
         QCOMPARE(old->fieldName, QString("text_1"));
         QVERIFY(writeNewAnnotation(*earlier, 0, *old).ok());
-        auto reopened = open(earlier->save().value());
+        auto reopened = openOrFail(earlier->save().value());
         QCOMPARE(reopened->fieldNames(), QStringList{"text_1"});
 
         const QStringList inUse = reopened->fieldNames() << "checkbox_3";
@@ -89,7 +89,7 @@ private slots:
     void otherReadersListAndFillThePlacedFields() {
         fixtures::PageSpec page{"Form"};
         page.withTextField = true;
-        auto doc = open(fixtures::makePdf({{page}}));
+        auto doc = openOrFail(fixtures::makePdf({{page}}));
         auto text =
             FormFieldPlacer::makeAnnotation(FormFieldMode::text, QRectF(72, 400, 200, 24), doc->fieldNames());
         auto box = FormFieldPlacer::makeAnnotation(FormFieldMode::checkbox, QRectF(72, 300, 20, 20),
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(fields.value(box->fieldName));
         QVERIFY(!fields.value(text->fieldName));
 
-        auto reopened = open(doc->save().value());
+        auto reopened = openOrFail(doc->save().value());
         const auto widgets = reopened->formWidgets(0).value();
         QCOMPARE(widgets.size(), std::size_t(3));
         for (const pdf::FormWidget& w : widgets) {

@@ -92,7 +92,7 @@ private slots:
         QFETCH(QString, family);
         QFETCH(bool, bold);
         QFETCH(bool, italic);
-        auto doc = testdocs::open(pageInFont(baseFont, descriptor));
+        auto doc = fixtures::openOrFail(pageInFont(baseFont, descriptor));
         const auto font = doc->fontAt(0, QPointF(80, 703)).value();
         QVERIFY(font);
         QCOMPARE(font->name, QString::fromLatin1(baseFont));

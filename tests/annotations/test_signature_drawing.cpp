@@ -116,11 +116,11 @@ private slots:
         QImage image(40, 10, QImage::Format_ARGB32);
         image.fill(Qt::transparent);
         QPainter(&image).fillRect(QRect(10, 2, 20, 6), Qt::black);
-        auto document = testdocs::open(fixtures::makePdf({{fixtures::PageSpec{}}}));
+        auto document = fixtures::openOrFail(fixtures::makePdf({{fixtures::PageSpec{}}}));
         SignatureAnnotation signature(image, QRectF(100, 600, 160, 40));
         QVERIFY(writeNewAnnotation(*document, 0, signature).ok());
         const QByteArray saved = document->save().value();
-        auto reopened = testdocs::open(saved);
+        auto reopened = fixtures::openOrFail(saved);
         const auto annotations = reopened->annotations(0).value();
         QCOMPARE(annotations.size(), std::size_t(1));
         QCOMPARE(annotations[0].subtype, QString("Stamp"));

@@ -140,7 +140,7 @@ private slots:
         const QStringList lines = {QStringLiteral("AVATAR office"), QStringLiteral("سلام عليكم"),
                                    QStringLiteral("שלום עולם"), QStringLiteral("हिन्दी"),
                                    QStringLiteral("हिन्दी क्षत्रिय धर्म")};
-        auto doc = testdocs::open(fixtures::makePdf({{{QString()}}}));
+        auto doc = fixtures::openOrFail(fixtures::makePdf({{{QString()}}}));
         qreal y = 700;
         for (const QString& text : lines) {
             FreeTextAnnotation box;

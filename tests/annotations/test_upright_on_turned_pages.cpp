@@ -21,7 +21,7 @@
 
 using namespace zepla;
 using namespace zepla::annotations;
-using testdocs::open;
+using fixtures::openOrFail;
 
 namespace {
 
@@ -75,7 +75,7 @@ class TestUprightOnTurnedPages : public QObject {
         fixtures::PageSpec page{QString()};
         page.mediaBox = QRectF(0, 0, side, side);
         page.rotate = rotation;
-        auto doc = open(fixtures::makePdf({{page}}));
+        auto doc = openOrFail(fixtures::makePdf({{page}}));
         const QRectF upright = pdf::uprightRect(page.mediaBox, rotation);
         const QRectF bounds = pdf::pageRectFromUpright(shown.translated(upright.topLeft()), rotation);
         std::shared_ptr<Annotation> annotation = make(bounds);

@@ -2,9 +2,9 @@
 // without paying for the library, and runs where it is missing (recognition then says why).
 #pragma once
 
-#include <tesseract/capi.h>
-
 #include "core/Result.h"
+
+#include <tesseract/capi.h>
 
 #include <QString>
 

@@ -19,7 +19,7 @@ protected:
     int m_redactions = 0;
 
     void showDocument(const QByteArray& bytes, QSize size = QSize(700, 900)) {
-        m_doc = testdocs::open(bytes);
+        m_doc = fixtures::openOrFail(bytes);
         m_view = std::make_unique<zepla::pdfview::AnnotatingPDFView>();
         m_tools = std::make_unique<zepla::annotations::ToolState>();
         m_undo = std::make_unique<zepla::platform::UndoManager>();

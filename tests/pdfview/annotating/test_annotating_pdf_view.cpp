@@ -282,7 +282,7 @@ private slots:
 
     // A document saved with a field "text_1" gets a form field of another name.
     void formFieldNameSkipsTheDocumentsOwn() {
-        auto earlier = testdocs::open(fixtures::makeTextPdf(1));
+        auto earlier = fixtures::openOrFail(fixtures::makeTextPdf(1));
         auto old = FormFieldPlacer::makeAnnotation(FormFieldMode::text, QRectF(72, 72, 100, 20), {});
         old->fieldName = "text_1";
         QVERIFY(writeNewAnnotation(*earlier, 0, *old).ok());
@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(annotations().size(), strokes.size());
         const QString path =
             testdocs::saveTo(*m_doc, m_dir.filePath(QStringLiteral("drawn-%1.pdf").arg(turnedPage)));
-        auto reopened = testdocs::open(m_doc->save().value());
+        auto reopened = fixtures::openOrFail(m_doc->save().value());
         QCOMPARE(reopened->annotations(0).value().size(), strokes.size());
 
         QProcess pdftoppm;
@@ -439,7 +439,7 @@ private slots:
 
     // Annotations without a rectangle or of an unknown kind neither stop the view nor the tools.
     void toolsWorkBesideMalformedAnnotations() {
-        auto odd = testdocs::open(fixtures::makePdf({{plainPage()}}));
+        auto odd = fixtures::openOrFail(fixtures::makePdf({{plainPage()}}));
         using pdf::ObjectValue;
         QVERIFY(odd->createAnnotation(0, {{"Subtype", ObjectValue::name("Text")}}, {}).ok());
         QVERIFY(odd->createAnnotation(0,

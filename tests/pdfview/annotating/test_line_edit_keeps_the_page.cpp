@@ -329,7 +329,7 @@ private slots:
         checkInvariant(before, *edited, m_doc->structuredText(0).value(), "open");
         if (QTest::currentTestFailed())
             return;
-        const auto saved = testdocs::open(m_doc->save().value());
+        const auto saved = fixtures::openOrFail(m_doc->save().value());
         checkInvariant(before, *edited, saved->structuredText(0).value(), "saved");
         // Poppler reads the new words, and the old line once less (a form drawn twice keeps it once).
         const QString original =

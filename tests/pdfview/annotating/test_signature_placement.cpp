@@ -38,7 +38,7 @@ class TestSignaturePlacement : public QObject {
     std::shared_ptr<pdf::Document> m_doc;
 
     void showDocument(const QByteArray& bytes) {
-        m_doc = testdocs::open(bytes);
+        m_doc = fixtures::openOrFail(bytes);
         m_view = std::make_unique<AnnotatingPDFView>();
         m_tools = std::make_unique<ToolState>();
         m_undo = std::make_unique<platform::UndoManager>();
@@ -203,7 +203,7 @@ private slots:
         QVERIFY(pdftoppm.waitForFinished(60000));
         QCOMPARE(pdftoppm.exitCode(), 0);
         const QImage other(path + ".png");
-        auto reopened = testdocs::open(m_doc->save().value());
+        auto reopened = fixtures::openOrFail(m_doc->save().value());
         QCOMPARE(reopened->annotations(0).value().size(), std::size_t(1));
         const QImage ours = reopened->render(0, 1).value();
         QCOMPARE(other.size(), ours.size());

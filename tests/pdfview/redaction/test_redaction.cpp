@@ -147,7 +147,7 @@ private slots:
         cropped.pageExtras = "/CropBox [50 600 400 750]";
         cropped.content += " BT /F1 14 Tf 72 100 Td (SESQUIPEDALIAN) Tj ET";
         QTest::newRow("offset crop box") << makeFixture(cropped) << QString() << QByteArray("SESQUIPEDALIAN");
-        auto encrypted = testdocs::open(makeFixture(annotation));
+        auto encrypted = fixtures::openOrFail(makeFixture(annotation));
         pdf::SaveOptions protect;
         protect.encryption = pdf::SaveOptions::Encryption::Aes256;
         protect.userPassword = protect.ownerPassword = QStringLiteral("open sesame");
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(outcome.pagesRedacted, 1);
         QCOMPARE(outcome.pagesFailed, 0);
         const auto geometry = pdf.geometry(0).value();
-        const auto before = testdocs::open(bytes);
+        const auto before = fixtures::openOrFail(bytes);
         if (!password.isEmpty())
             QVERIFY(before->authenticate(password));
         QCOMPARE(geometry.rotation, before->geometry(0).value().rotation);
@@ -185,7 +185,7 @@ private slots:
         QStringList passwordArguments;
         if (!password.isEmpty()) {
             // Still protected; read through a decrypted copy that keeps every object of the file.
-            QVERIFY(testdocs::open(saved)->isLocked());
+            QVERIFY(fixtures::openOrFail(saved)->isLocked());
             readable = path + ".clear.pdf";
             run("mutool", {"clean", "-D", "-p", password, path, readable});
             passwordArguments = {"-upw", password};
@@ -209,7 +209,7 @@ private slots:
                 QVERIFY2(!everything.contains(form), form.constData());
         }
         // Nothing of the page's annotations or fields is left to read.
-        auto reopened = testdocs::open(saved);
+        auto reopened = fixtures::openOrFail(saved);
         if (!password.isEmpty())
             QVERIFY(reopened->authenticate(password));
         QVERIFY(reopened->annotations(0).value().empty());
@@ -360,7 +360,7 @@ private slots:
     }
 
     void rasterizerSizes() {
-        auto pdf = testdocs::open(fixtures::makeTextPdf(1));
+        auto pdf = fixtures::openOrFail(fixtures::makeTextPdf(1));
         using namespace document::PDFPageRasterizer;
         QCOMPARE(render(*pdf, 0, 2).size(), QSize(1224, 1584));
         QVERIFY(render(*pdf, 0, 0.001).isNull());
@@ -377,7 +377,7 @@ private slots:
         // A 200-inch page is drawn at a lower scale, within the pixel budget.
         fixtures::PageSpec huge{"Huge"};
         huge.mediaBox = QRectF(0, 0, 14400, 14400);
-        auto big = testdocs::open(fixtures::makePdf({{huge}}));
+        auto big = fixtures::openOrFail(fixtures::makePdf({{huge}}));
         const QImage capped = render(*big, 0, 3);
         QVERIFY(!capped.isNull());
         QVERIFY(double(capped.width()) * capped.height() <= maxPixels);
