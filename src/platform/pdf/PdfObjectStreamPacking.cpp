@@ -10,8 +10,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace zepla::pdf {
@@ -20,9 +22,10 @@ namespace {
 
 using raw::isSpace;
 
-// Objects per object stream: enough for the likeness between dictionaries to pay, few enough that a reader
-// after one object parses little else.
-constexpr int objectsPerStream = 100;
+// Objects per object stream: enough for the likeness between dictionaries to pay (on real manuals 400 of
+// them at a middle level of compression take less room than 100 at zlib's best, in half the time), few enough
+// that a reader after one object parses little else (some tens of kilobytes).
+constexpr int objectsPerStream = 400;
 
 // One object of the written file.
 struct WrittenObject {
@@ -107,18 +110,20 @@ std::optional<QByteArrayView> objectBody(const QByteArray& bytes, const WrittenO
     return rest.sliced(3, close - 3).trimmed();
 }
 
-// One compressor for every stream of a file: setting one up touches more fresh memory than packing a stream
-// of dictionaries takes.
+// One compressor for many streams: setting one up touches more fresh memory than packing a stream of
+// dictionaries takes.
 class Deflater {
     static constexpr int windowBits = 15;
-    static constexpr int memoryLevel = 6; // zlib takes 8 by default
+    static constexpr int memoryLevel = 8;
+    static constexpr int level = 4;
 
 public:
-    // The fastest level: dictionaries alike enough compress nearly as well with it as with more effort. A
-    // smaller hash than zlib's default finds their likeness as well, and is less fresh memory in every save.
+    // A file that came with object streams was usually packed at zlib's best level (pdfTeX packs at 9), and
+    // a save of it unchanged must not come out larger: long streams at a middle level get there at a
+    // fraction of the best level's time.
     Deflater() {
-        m_ready = deflateInit2(&m_stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, memoryLevel,
-                               Z_DEFAULT_STRATEGY) == Z_OK;
+        m_ready =
+            deflateInit2(&m_stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
     }
     ~Deflater() {
         if (m_ready)
@@ -146,6 +151,27 @@ private:
     z_stream m_stream{};
     bool m_ready = false;
 };
+
+// Each of `inputs` compressed, by a few compressors side by side; nothing where one failed.
+std::vector<std::optional<QByteArray>> deflatedSideBySide(const std::vector<QByteArray>& inputs) {
+    std::vector<std::optional<QByteArray>> outputs(inputs.size());
+    std::atomic<std::size_t> next = 0;
+    auto work = [&] {
+        Deflater deflater;
+        for (std::size_t i = next++; i < inputs.size(); i = next++)
+            outputs[i] = deflater.deflated(inputs[i]);
+    };
+    constexpr std::size_t maxWorkers = 4;
+    const std::size_t workers =
+        std::min({maxWorkers, std::size_t(std::max(1u, std::thread::hardware_concurrency())), inputs.size()});
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < workers; ++i)
+            helpers.emplace_back(work);
+        work();
+    }
+    return outputs;
+}
 
 void appendNumber(QByteArray& out, qint64 value) {
     char digits[24];
@@ -216,12 +242,17 @@ QByteArray packIntoObjectStreams(const QByteArray& written, const std::unordered
         out.append(written.constData() + object.offset, object.end - object.offset);
     }
 
+    // The object streams' contents, each an index of its objects' numbers and offsets, then the objects.
+    struct Group {
+        std::size_t first, last;
+        qsizetype indexSize;
+    };
+    std::vector<Group> groups;
+    std::vector<QByteArray> contents;
     int nextNumber = int(entries.size());
-    Deflater deflater;
-    QByteArray data;
     for (std::size_t first = 0; first < packed.size(); first += objectsPerStream) {
         const std::size_t last = std::min(packed.size(), first + objectsPerStream);
-        const int streamNumber = nextNumber++;
+        const int streamNumber = nextNumber + int(groups.size());
         QByteArray index;
         qsizetype offset = 0;
         for (std::size_t i = first; i < last; ++i) {
@@ -232,20 +263,25 @@ QByteArray packIntoObjectStreams(const QByteArray& written, const std::unordered
             offset += packed[i].body.size() + 1;
             entries[std::size_t(packed[i].number)] = {2, streamNumber, int(i - first)};
         }
-        data.clear();
+        QByteArray data;
         data.reserve(index.size() + offset);
         data.append(index);
         for (std::size_t i = first; i < last; ++i)
             data.append(packed[i].body).append('\n');
-        const std::optional<QByteArray> compressed = deflater.deflated(data);
-        if (!compressed)
+        groups.push_back({first, last, index.size()});
+        contents.push_back(std::move(data));
+    }
+    const std::vector<std::optional<QByteArray>> compressed = deflatedSideBySide(contents);
+    contents.clear();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (!compressed[g])
             return {};
         entries.push_back({1, out.size(), 0});
         QByteArray dictionary = "/Type/ObjStm/N ";
-        appendNumber(dictionary, qint64(last - first));
+        appendNumber(dictionary, qint64(groups[g].last - groups[g].first));
         dictionary.append("/First ");
-        appendNumber(dictionary, index.size());
-        appendStreamObject(out, streamNumber, dictionary, *compressed);
+        appendNumber(dictionary, groups[g].indexSize);
+        appendStreamObject(out, nextNumber++, dictionary, *compressed[g]);
     }
 
     // The cross-reference stream names itself, so its own entry is known before it is written.
@@ -256,22 +292,35 @@ QByteArray packIntoObjectStreams(const QByteArray& written, const std::unordered
     for (const Entry& e : entries)
         widest = std::max(widest, e.second);
     const int width = bytesFor(widest);
-    QByteArray table(qsizetype(entries.size()) * (width + 3), Qt::Uninitialized);
-    char* at = table.data();
+    // Each row is written as its difference from the row above (the PNG "Up" predictor): neighbouring
+    // entries differ in their low bytes only, and the rows of zeros this leaves compress to almost nothing.
+    const int columns = width + 3;
+    QByteArray rows(qsizetype(entries.size()) * columns, Qt::Uninitialized);
+    char* at = rows.data();
     for (const Entry& e : entries) {
         *at++ = char(e.type);
         writeBigEndian(at, e.second, width);
         writeBigEndian(at, e.third, 2);
     }
-    const std::optional<QByteArray> compressed = deflater.deflated(table);
-    if (!compressed)
+    QByteArray table(qsizetype(entries.size()) * (columns + 1), Qt::Uninitialized);
+    for (qsizetype row = 0; row < qsizetype(entries.size()); ++row) {
+        const char* current = rows.constData() + row * columns;
+        char* predicted = table.data() + row * (columns + 1);
+        *predicted++ = 2; // Up
+        for (int i = 0; i < columns; ++i)
+            predicted[i] = char(current[i] - (row > 0 ? current[i - columns] : 0));
+    }
+    const std::optional<QByteArray> xrefData = Deflater().deflated(table);
+    if (!xrefData)
         return {};
     QByteArray dictionary = "/Type/XRef/Size ";
     appendNumber(dictionary, xrefNumber + 1);
     dictionary.append("/W[1 ");
     appendNumber(dictionary, width);
-    dictionary.append(" 2]").append(file->trailerEntries);
-    appendStreamObject(out, xrefNumber, dictionary, *compressed);
+    dictionary.append(" 2]/DecodeParms<</Columns ");
+    appendNumber(dictionary, columns);
+    dictionary.append("/Predictor 12>>").append(file->trailerEntries);
+    appendStreamObject(out, xrefNumber, dictionary, *xrefData);
     out.append("startxref\n");
     appendNumber(out, xrefOffset);
     out.append("\n%%EOF\n");

@@ -3,6 +3,7 @@
 // on first use.
 #include "QpdfRewrite.h"
 
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -15,6 +16,9 @@ extern "C" bool zeplaQpdfRewrite(const QByteArray& bytes, const QByteArray& pass
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()),
                               password.isEmpty() ? nullptr : password.constData());
+        // The object streams it makes are packed at zlib's best level, as most files that came with them
+        // were: a save that changed nothing must not come out larger.
+        Pl_Flate::setCompressionLevel(9);
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setPreserveEncryption(true);

@@ -370,6 +370,43 @@ private slots:
         QCOMPARE(run("qpdf", {"--check", "--password=pw", write("saved.pdf", saved)}).exitCode, 0);
     }
 
+    // A real manual packed into object streams at zlib's best level (by pdfTeX as shipped, or by qpdf with
+    // a password) comes out no larger from a save that changed nothing, and reads as before in qpdf.
+    void unchangedSaveOfAPackedManualDoesNotGrow_data() {
+        QTest::addColumn<QStringList>("encryption");
+        QTest::newRow("as shipped") << QStringList();
+        QTest::newRow("AES 256") << QStringList{"--encrypt", "pw", "owner", "256", "--"};
+    }
+
+    void unchangedSaveOfAPackedManualDoesNotGrow() {
+        QFETCH(QStringList, encryption);
+        QString path = "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
+        if (!QFileInfo(path).isFile())
+            QFAIL("libtasn1.pdf is needed (scripts/setup installs libtasn1-doc)");
+        if (!encryption.isEmpty()) {
+            const QString packed = m_dir.filePath("encrypted-manual.pdf");
+            QCOMPARE(
+                run("qpdf", encryption + QStringList{"--object-streams=generate", "--compression-level=9",
+                                                     "--recompress-flate", path, packed})
+                    .exitCode,
+                0);
+            path = packed;
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray original = file.readAll();
+        QVERIFY(original.contains("/ObjStm"));
+        auto d = openOrFail(original);
+        if (d->isLocked())
+            QVERIFY(d->authenticate("pw"));
+        const QByteArray saved = d->save().value();
+        qInfo("original %lld bytes, saved %lld bytes", original.size(), saved.size());
+        QVERIFY(saved.size() <= original.size());
+        auto reopened = openOrFail(saved);
+        QCOMPARE(reopened->isLocked(), !encryption.isEmpty());
+        QCOMPARE(run("qpdf", {"--check", "--password=pw", write("manual.pdf", saved)}).exitCode, 0);
+    }
+
     void lockedDocumentDoesNotSave() {
         auto plain = openOrFail(fixtures::makeTextPdf(1));
         auto locked =
