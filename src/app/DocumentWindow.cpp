@@ -208,7 +208,9 @@ void DocumentWindow::askAboutChangedFile(PendingSave save, QByteArray bytes) {
     connect(prompt, &QMessageBox::finished, this, [this, prompt, overwrite, saveAs, save, bytes]() mutable {
         QAbstractButton* choice = prompt->clickedButton();
         // The bytes already made are written: the document is not serialised a second time.
-        const auto kept = [bytes]() -> document::DocumentResult<QByteArray> { return bytes; };
+        const std::function<document::DocumentResult<QByteArray>()> kept =
+            bytes.isEmpty() ? m_document->snapshotWriter()
+                            : [bytes]() -> document::DocumentResult<QByteArray> { return bytes; };
         if (choice == overwrite)
             return write(std::move(save), kept, std::nullopt);
         if (choice == saveAs) {
