@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -356,20 +357,28 @@ std::pair<QString, QString> damageAlert(const pdf::Document& pdf, const QString&
 
 void DocumentWindow::warnAboutDamage() {
     const QString name = QFileInfo(m_filePath).fileName();
-    // Counting the unreadable pages reads every page object, a while on a long file: a worker counts, and the
-    // window says all it has to say in one alert when it knows. Blank pages then stand in for the unreadable
-    // ones, and pages that only the file's objects held take their places: the views read the pages again.
+    // What is known at once is said at once. Counting the unreadable pages reads every page object, a while
+    // on a long file: a worker counts, and what it finds goes into the same alert while it is open, so the
+    // window says everything in one place. Blank pages then stand in for the unreadable ones, and pages that
+    // only the file's objects held take their places: the views read the pages again.
     std::shared_ptr<pdf::Document> counted = m_document->pdfDocument();
+    QPointer<QMessageBox> alert;
+    if (const auto [title, message] = damageAlert(*counted, name, 0); !title.isEmpty())
+        alert = showAlert(this, title, message);
     const quint64 revision = counted->revision();
     platform::inBackground<int>([counted] { return counted->unreadablePageCount(); }, this,
-                                [this, counted, name, revision](int unreadable) {
+                                [this, counted, name, revision, alert](int unreadable) {
                                     if (m_document->pdfDocument() != counted)
                                         return;
                                     if (counted->revision() != revision)
                                         m_document->announceChange();
+                                    if (unreadable == 0)
+                                        return;
                                     const auto [title, message] = damageAlert(*counted, name, unreadable);
-                                    if (!title.isEmpty())
-                                        showAlert(this, title, message);
+                                    if (!alert)
+                                        return void(showAlert(this, title, message));
+                                    alert->setInformativeText(message);
+                                    ui::sizeAlertToText(*alert);
                                 });
 }
 

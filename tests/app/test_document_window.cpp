@@ -531,16 +531,15 @@ private slots:
         app::DocumentWindow* window = openAndWait(shell, shell.write("Report.pdf", damaged));
         QVERIFY(window);
         QTRY_COMPARE(visibleAlerts().size(), 1);
-        // Nothing more comes.
-        QTest::qWait(500);
-        QCOMPARE(visibleAlerts().size(), 1);
         QMessageBox* alert = visibleAlerts().first();
         QCOMPARE(alert->text(), QStringLiteral("“Report.pdf” is damaged."));
-        QCOMPARE(
+        // What the count of unreadable pages finds joins the alert already open.
+        QTRY_COMPARE(
             alert->informativeText(),
             QStringLiteral("The document is damaged and its pages’ content cannot be read, so it cannot be "
                            "saved over and opens read-only. 1 page could not be read. It is shown blank in "
                            "its place."));
+        QCOMPARE(visibleAlerts().size(), 1);
         QCOMPARE(window->document().pdfDocument()->pageCount(), 3);
         QTRY_VERIFY(QApplication::focusWidget() && alert->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
