@@ -76,10 +76,10 @@ void writeFields(QXmlStreamWriter& writer, const DocumentAttributes& attributes,
     writer.writeTextElement(xmp, QStringLiteral("MetadataDate"), date);
 }
 
-// Copies a description's start, without the edited fields written as its attributes; the one that is to
-// take the fields declares their schemas.
-void writeDescriptionStart(QXmlStreamWriter& writer, const QXmlStreamReader& reader, bool takesFields) {
-    writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
+// Copies an element's start as the packet writes it, its namespaces declared ahead of it so that it keeps
+// its prefixes, without the edited fields written as its attributes. The description that takes the fields
+// declares their schemas.
+void writeStart(QXmlStreamWriter& writer, const QXmlStreamReader& reader, bool takesFields) {
     const QXmlStreamNamespaceDeclarations declarations = reader.namespaceDeclarations();
     for (const QXmlStreamNamespaceDeclaration& declaration : declarations)
         writer.writeNamespace(declaration.namespaceUri().toString(), declaration.prefix().toString());
@@ -94,6 +94,7 @@ void writeDescriptionStart(QXmlStreamWriter& writer, const QXmlStreamReader& rea
                 writer.writeNamespace(schema, prefix);
         }
     }
+    writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
     for (const QXmlStreamAttribute& attribute : reader.attributes())
         if (!isEdited(attribute.namespaceUri(), attribute.name()))
             writer.writeAttribute(attribute);
@@ -113,19 +114,21 @@ std::optional<QByteArray> withAttributes(const QByteArray& packet, const Documen
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Invalid)
             break;
+        // A packet starts with its processing instruction: no XML declaration is added ahead of it.
+        if (token == QXmlStreamReader::StartDocument && reader.documentVersion().isEmpty())
+            continue;
         if (token == QXmlStreamReader::StartElement) {
             if (isEdited(reader.namespaceUri(), reader.name())) {
                 reader.skipCurrentElement();
                 continue;
             }
             ++depth;
-            if (reader.namespaceUri() == rdf && reader.name() == QLatin1String("Description")) {
-                const bool takesFields = fieldsDepth == 0;
-                if (takesFields)
-                    fieldsDepth = depth;
-                writeDescriptionStart(writer, reader, takesFields);
-                continue;
-            }
+            const bool takesFields = fieldsDepth == 0 && reader.namespaceUri() == rdf &&
+                                     reader.name() == QLatin1String("Description");
+            if (takesFields)
+                fieldsDepth = depth;
+            writeStart(writer, reader, takesFields);
+            continue;
         } else if (token == QXmlStreamReader::EndElement) {
             if (depth == fieldsDepth && !written) {
                 writeFields(writer, attributes, modified);
