@@ -209,10 +209,11 @@ private slots:
         while (!reader.atEnd())
             reader.readNext();
         QVERIFY2(!reader.hasError(), qPrintable(reader.errorString() + "\n" + xmp));
-        for (const char* kept : {"New title", "About it", "<rdf:li>alpha</rdf:li>", ">alpha, beta<",
-                                 "uuid:document-1", "uuid:instance-1", "Hand", "xpacket end"})
+        for (const char* kept :
+             {"New title", "About it", "<rdf:li>alpha</rdf:li>", ">alpha, beta<", "uuid:document-1",
+              "uuid:instance-1", "Hand", "xpacket end", "<x:xmpmeta", "<rdf:RDF"})
             QVERIFY2(xmp.contains(QLatin1String(kept)), qPrintable(QString(kept) + " missing in\n" + xmp));
-        for (const char* gone : {"Old title", "Old author", "old words", "2001-01-01", "creator"})
+        for (const char* gone : {"Old title", "Old author", "old words", "2001-01-01", "creator", "<?xml"})
             QVERIFY2(!xmp.contains(QLatin1String(gone)), qPrintable(QString(gone) + " left in\n" + xmp));
         // The packet's dates and the dictionary's name one moment.
         const QString modDate = file.infoValue("ModDate");
