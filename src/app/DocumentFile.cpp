@@ -28,6 +28,12 @@ WriteResult failed(const QString& reason) {
     return {WriteResult::Status::failed, reason, {}, {}};
 }
 
+// The file at `path` is not the one `expected` names: another program replaced, rewrote or cut it.
+bool changedOnDisk(const QString& path, const std::optional<FileIdentity>& expected) {
+    const auto onDisk = expected ? FileIdentity::ofPath(path) : std::nullopt;
+    return onDisk && *onDisk != *expected;
+}
+
 } // namespace
 
 void read(const QString& path, QObject* context, std::function<void(ReadResult)> done) {
@@ -45,7 +51,7 @@ WriteResult write(const QString& path, const QByteArray& bytes, std::optional<Fi
         return failed(reason);
     }
     // Looked at last, just before the new file takes the old one's place.
-    if (const auto onDisk = FileIdentity::ofPath(path); expected && onDisk && *onDisk != *expected) {
+    if (changedOnDisk(path, expected)) {
         file.cancelWriting();
         return {WriteResult::Status::changedOnDisk, {}, bytes, {}};
     }
@@ -58,9 +64,16 @@ void save(const QString& path, std::function<document::DocumentResult<QByteArray
           std::optional<FileIdentity> expected, QObject* context, std::function<void(WriteResult)> done) {
     inBackground<WriteResult>(
         [path, snapshot = std::move(snapshot), expected] {
+            // The document may still read from that file: one cut short reads as zeros, and no copy made from
+            // it holds up. So a changed file is asked about before a copy is made, and a copy that fails
+            // while the file changed is the change, not a fault of the document.
+            if (changedOnDisk(path, expected))
+                return WriteResult{WriteResult::Status::changedOnDisk, {}, {}, {}};
             auto bytes = snapshot();
             if (!bytes)
-                return failed(bytes.error().message);
+                return changedOnDisk(path, expected)
+                           ? WriteResult{WriteResult::Status::changedOnDisk, {}, {}, {}}
+                           : failed(bytes.error().message);
             return write(path, bytes.value(), expected);
         },
         context, std::move(done));

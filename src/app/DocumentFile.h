@@ -33,8 +33,9 @@ struct WriteResult {
         changedOnDisk, // the file is not the one the document came from: nothing was written
     };
     Status status = Status::failed;
-    QString reason;                       // failed: why, for the user
-    QByteArray bytes;                     // changedOnDisk: what was to be written, kept for the user's answer
+    QString reason;   // failed: why, for the user
+    QByteArray bytes; // changedOnDisk: what was to be written, kept for the user's answer; empty when the
+                      // change was found before the bytes were made
     std::optional<FileIdentity> identity; // written: the file as it now is
 };
 
@@ -43,7 +44,7 @@ struct WriteResult {
 // replaced meanwhile (it no longer has that identity) is left as it is; a file that is gone is written anew.
 WriteResult write(const QString& path, const QByteArray& bytes, std::optional<FileIdentity> expected = {});
 // Makes the bytes with `snapshot` on a worker thread and writes them as `write` does; `done` gets the outcome
-// on the thread of `context`.
+// on the thread of `context`. A file that another program changed is reported before any bytes are made.
 void save(const QString& path, std::function<document::DocumentResult<QByteArray>()> snapshot,
           std::optional<FileIdentity> expected, QObject* context, std::function<void(WriteResult)> done);
 

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -208,7 +209,9 @@ void DocumentWindow::askAboutChangedFile(PendingSave save, QByteArray bytes) {
     connect(prompt, &QMessageBox::finished, this, [this, prompt, overwrite, saveAs, save, bytes]() mutable {
         QAbstractButton* choice = prompt->clickedButton();
         // The bytes already made are written: the document is not serialised a second time.
-        const auto kept = [bytes]() -> document::DocumentResult<QByteArray> { return bytes; };
+        const std::function<document::DocumentResult<QByteArray>()> kept =
+            bytes.isEmpty() ? m_document->snapshotWriter()
+                            : [bytes]() -> document::DocumentResult<QByteArray> { return bytes; };
         if (choice == overwrite)
             return write(std::move(save), kept, std::nullopt);
         if (choice == saveAs) {
@@ -310,45 +313,73 @@ void DocumentWindow::openInPlace(const QString& path) {
     });
 }
 
-void DocumentWindow::warnAboutDamage() {
-    const pdf::Document& pdf = *m_document->pdfDocument();
-    const QString name = QFileInfo(m_filePath).fileName();
+namespace {
+
+// What the window says of a damaged document at open, in one alert: what is wrong, and what the user can and
+// cannot do with it. Empty when there is nothing to say.
+std::pair<QString, QString> damageAlert(const pdf::Document& pdf, const QString& name, int unreadable) {
+    const QString blank =
+        unreadable == 1
+            ? DocumentWindow::tr("1 page could not be read. It is shown blank in its place.")
+            : DocumentWindow::tr("%1 pages could not be read. They are shown blank in their places.")
+                  .arg(unreadable);
     // An unprotected copy is pointed to only where it can hold the pages' content.
-    if (pdf.isProtectionDamaged())
-        showAlert(
-            this, tr("“%1” is a damaged protected document.").arg(name),
+    if (pdf.isProtectionDamaged()) {
+        QString message =
             pdf.isContentDamaged()
-                ? tr("The file identifier that its password needs is lost with the damaged end of the "
-                     "file, so no password can decrypt it and its pages’ content cannot be read: it "
-                     "cannot be saved over and opens read-only.")
-                : tr("The file identifier that its password needs is lost with the damaged end of the "
-                     "file, so no password can decrypt it: it cannot be saved over and opens read-only. "
-                     "Remove Password (Decrypt)… in the page tools saves an unprotected copy."));
-    else if (pdf.isContentDamaged())
-        showAlert(
-            this, tr("“%1” is damaged.").arg(name),
-            tr("The document is damaged and its pages’ content cannot be read, so it cannot be saved over "
-               "and opens read-only."));
-    // Counting them reads every page object, a while on a long file: a worker counts, and the window says
-    // so when it knows. Blank pages then stand in for the unreadable ones, and pages that only the file's
-    // objects held take their places: the views read the pages again.
+                ? DocumentWindow::tr(
+                      "The file identifier that its password needs is lost with the damaged end "
+                      "of the file, so no password can decrypt it and its pages’ content cannot "
+                      "be read: it cannot be saved over and opens read-only.")
+                : DocumentWindow::tr(
+                      "The file identifier that its password needs is lost with the damaged end "
+                      "of the file, so no password can decrypt it: it cannot be saved over and "
+                      "opens read-only. Remove Password (Decrypt)… in the page tools saves an "
+                      "unprotected copy.");
+        if (unreadable > 0)
+            message += QLatin1Char(' ') + blank;
+        return {DocumentWindow::tr("“%1” is a damaged protected document.").arg(name), message};
+    }
+    if (pdf.isContentDamaged()) {
+        QString message =
+            DocumentWindow::tr("The document is damaged and its pages’ content cannot be read, so "
+                               "it cannot be saved over and opens read-only.");
+        if (unreadable > 0)
+            message += QLatin1Char(' ') + blank;
+        return {DocumentWindow::tr("“%1” is damaged.").arg(name), message};
+    }
+    if (unreadable > 0)
+        return {DocumentWindow::tr("“%1” is damaged.").arg(name), blank};
+    return {};
+}
+
+} // namespace
+
+void DocumentWindow::warnAboutDamage() {
+    const QString name = QFileInfo(m_filePath).fileName();
+    // What is known at once is said at once. Counting the unreadable pages reads every page object, a while
+    // on a long file: a worker counts, and what it finds goes into the same alert while it is open, so the
+    // window says everything in one place. Blank pages then stand in for the unreadable ones, and pages that
+    // only the file's objects held take their places: the views read the pages again.
     std::shared_ptr<pdf::Document> counted = m_document->pdfDocument();
+    QPointer<QMessageBox> alert;
+    if (const auto [title, message] = damageAlert(*counted, name, 0); !title.isEmpty())
+        alert = showAlert(this, title, message);
     const quint64 revision = counted->revision();
-    platform::inBackground<int>(
-        [counted] { return counted->unreadablePageCount(); }, this,
-        [this, counted, name, revision](int unreadable) {
-            if (m_document->pdfDocument() != counted)
-                return;
-            if (counted->revision() != revision)
-                m_document->announceChange();
-            if (unreadable == 0)
-                return;
-            showAlert(this, tr("“%1” is damaged.").arg(name),
-                      unreadable == 1
-                          ? tr("1 page could not be read. It is shown blank in its place.")
-                          : tr("%1 pages could not be read. They are shown blank in their places.")
-                                .arg(unreadable));
-        });
+    platform::inBackground<int>([counted] { return counted->unreadablePageCount(); }, this,
+                                [this, counted, name, revision, alert](int unreadable) {
+                                    if (m_document->pdfDocument() != counted)
+                                        return;
+                                    if (counted->revision() != revision)
+                                        m_document->announceChange();
+                                    if (unreadable == 0)
+                                        return;
+                                    const auto [title, message] = damageAlert(*counted, name, unreadable);
+                                    if (!alert)
+                                        return void(showAlert(this, title, message));
+                                    alert->setInformativeText(message);
+                                    ui::sizeAlertToText(*alert);
+                                });
 }
 
 void DocumentWindow::requestClose(std::function<void(bool)> done) {

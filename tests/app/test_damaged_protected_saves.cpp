@@ -67,7 +67,13 @@ private slots:
         QFETCH(bool, objectStreams);
         QFETCH(QString, damage);
         ShellFixture shell;
-        const QString plain = shell.write("plain.pdf", fixtures::makeTextPdf(kPages, "guarded"));
+        fixtures::DocSpec spec;
+        for (int page = 1; page <= kPages; ++page)
+            spec.pages << fixtures::PageSpec{QStringLiteral("Page %1 guarded").arg(page)};
+        spec.title = "Kept";
+        // Document information with an entry the edit leaves alone.
+        const QString plain =
+            shell.write("plain.pdf", fixtures::makePdf(spec).replace("/Title (Kept)", "/Author(Kept)"));
         const QString good = shell.dir.filePath("good.pdf");
         QCOMPARE(runTool("qpdf",
                          QStringList{"--allow-weak-crypto",
@@ -116,7 +122,18 @@ private slots:
                 QCOMPARE(encryptionOf(path), encryptionOf(good));
                 const QByteArray text = runTool("pdftotext", {"-upw", "pw", path, "-"}).out;
                 QCOMPARE(text.count("guarded"), kPages);
-                outcome = "saved: qpdf --check passes, same encryption, text of every page";
+                // The edit is in the document information, and the file identifier is two whole strings.
+                const QByteArray info = runTool("pdfinfo", {"-upw", "pw", path}).out;
+                QVERIFY2(info.contains("Title:           Edited") && info.contains("Author:          Kept"),
+                         info.constData());
+                const QByteArray trailer =
+                    runTool("qpdf", {"--password=pw", "--show-object=trailer", path}).out;
+                QVERIFY2(QRegularExpression("/ID \\[ *<[0-9a-fA-F]+> *<[0-9a-fA-F]+> *\\]")
+                             .match(QString::fromLatin1(trailer))
+                             .hasMatch(),
+                         trailer.constData());
+                outcome = "saved: qpdf --check passes, same encryption, text of every page, information and "
+                          "file identifier";
             } else {
                 QTRY_COMPARE(visibleAlerts().size(), 1);
                 QCOMPARE(visibleAlerts().first()->text(),

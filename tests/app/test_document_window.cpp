@@ -504,6 +504,48 @@ private slots:
         QCOMPARE(window->document().pdfDocument()->pageCount(), 3);
     }
 
+    // A file that opens read-only and also has a page that cannot be read gets one alert that says both,
+    // and Return dismisses it.
+    void readOnlyWithAnUnreadablePageIsOneAlert() {
+        ShellFixture shell;
+        const QString plain = shell.write("plain.pdf", fixtures::makeTextPdf(2, "guarded"));
+        const QString encrypted = shell.dir.path() + "/encrypted.pdf";
+        QCOMPARE(QProcess::execute("qpdf", {"--encrypt", "pw", "pw", "256", "--", plain, encrypted}), 0);
+        QFile file(encrypted);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray whole = file.readAll();
+        // Cut before the encryption dictionary, the pages' content does not decode; a page tree found later
+        // among the objects adds a page nested beyond reason.
+        QByteArray damaged = whole.left(
+            whole.lastIndexOf('\n', whole.lastIndexOf(" obj", whole.lastIndexOf("/Standard"))) + 1);
+        const qsizetype pagesAt = damaged.indexOf("/Type /Pages");
+        const qsizetype objectAt = damaged.lastIndexOf(" 0 obj", pagesAt);
+        const QByteArray pagesNumber = damaged.mid(damaged.lastIndexOf('\n', objectAt) + 1,
+                                                   objectAt - damaged.lastIndexOf('\n', objectAt) - 1);
+        const qsizetype kidsAt = damaged.indexOf("/Kids [", objectAt) + 7;
+        const QByteArray kids = damaged.mid(kidsAt, damaged.indexOf(']', kidsAt) - kidsAt);
+        damaged += pagesNumber + " 0 obj\n<< /Count 3 /Kids [" + kids +
+                   " 900 0 R ] /Type /Pages >>\nendobj\n" + "900 0 obj\n<< /Type /Page /Parent " +
+                   pagesNumber + " 0 R /MediaBox [0 0 300 200] /Junk " + QByteArray(50000, '[') +
+                   QByteArray(50000, ']') + " >>\nendobj\n";
+        app::DocumentWindow* window = openAndWait(shell, shell.write("Report.pdf", damaged));
+        QVERIFY(window);
+        QTRY_COMPARE(visibleAlerts().size(), 1);
+        QMessageBox* alert = visibleAlerts().first();
+        QCOMPARE(alert->text(), QStringLiteral("“Report.pdf” is damaged."));
+        // What the count of unreadable pages finds joins the alert already open.
+        QTRY_COMPARE(
+            alert->informativeText(),
+            QStringLiteral("The document is damaged and its pages’ content cannot be read, so it cannot be "
+                           "saved over and opens read-only. 1 page could not be read. It is shown blank in "
+                           "its place."));
+        QCOMPARE(visibleAlerts().size(), 1);
+        QCOMPARE(window->document().pdfDocument()->pageCount(), 3);
+        QTRY_VERIFY(QApplication::focusWidget() && alert->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(visibleAlerts().isEmpty());
+    }
+
     void fileWithoutReadablePagesGivesTheDamagedAlertAndNoRecentEntry_data() {
         QTest::addColumn<QByteArray>("bytes");
         const QByteArray whole = fixtures::makeTextPdf(3);

@@ -168,6 +168,30 @@ private slots:
         // Once the window's file is ours again, it has nothing to say about it; Cancel leaves the notice.
         QCOMPARE(window->fileNotice().isEmpty(), saved);
     }
+
+    // A file cut short in place is the other program's change too: the save asks before making a copy from
+    // what is left, and Cancel leaves the file as that program left it.
+    void aFileCutShortIsAskedAboutLikeAnyChange() {
+        ShellFixture shell;
+        const QString path = shell.write("a.pdf", fixtures::makeTextPdf(6, "content"));
+        app::DocumentWindow* window = openAndWait(shell, path);
+        QVERIFY(window);
+        editTitle(*window, "Ours");
+        const QByteArray whole = readTestFile(path);
+        QVERIFY(QFile::resize(path, whole.size() / 3));
+        QTRY_VERIFY(!window->fileNotice().isEmpty());
+
+        pressSave(*window);
+        QTRY_VERIFY(changedOnDiskPrompt() || !visibleAlerts().isEmpty());
+        QVERIFY2(changedOnDiskPrompt(), qPrintable(visibleAlerts().first()->informativeText()));
+        QCOMPARE(visibleAlerts().size(), 1);
+        for (QAbstractButton* button : changedOnDiskPrompt()->buttons())
+            if (button->text() == "Cancel")
+                button->click();
+        QTRY_VERIFY(!window->isSaving());
+        QCOMPARE(readTestFile(path), whole.left(whole.size() / 3));
+        QVERIFY(window->isDocumentEdited());
+    }
 };
 
 QTEST_MAIN(TestFileOnDisk)

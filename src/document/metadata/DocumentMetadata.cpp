@@ -1,7 +1,12 @@
 #include "document/metadata/DocumentMetadata.h"
 
 #include "document/DocumentUndo.h"
+#include "document/metadata/XmpPacket.h"
 #include "pdf/PdfCatalog.h"
+
+#include <QDateTime>
+
+#include <cstdlib>
 
 namespace zepla::document::DocumentMetadata {
 
@@ -24,11 +29,36 @@ void store(pdf::Document& file, const DocumentAttributes& attributes) {
     file.setInfoValue(QStringLiteral("Keywords"), joinKeywords(attributes.keywords));
 }
 
-// Puts `previous` back with the XMP metadata object it had, and registers the redo.
+// A date as the information dictionary holds it: D:YYYYMMDDHHmmSS+HH'mm'.
+QString pdfDate(const QDateTime& time) {
+    const int offset = time.offsetFromUtc() / 60;
+    const QChar sign = offset < 0 ? u'-' : u'+';
+    return QStringLiteral("D:%1%2%3'%4'")
+        .arg(time.toString(QStringLiteral("yyyyMMddHHmmss")), sign)
+        .arg(std::abs(offset) / 60, 2, 10, QChar(u'0'))
+        .arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+}
+
+// The document's XMP packet with the new values, as a new object, so that undo can put the old one back; 0
+// when there is no packet or it cannot be rewritten: it is then taken out, as it would contradict them.
+int updatedPacket(pdf::Document& file, int metadataObject, const DocumentAttributes& next,
+                  const QDateTime& modified) {
+    if (metadataObject == 0)
+        return 0;
+    const auto packet = XmpPacket::withAttributes(pdf::streamData(file, metadataObject), next, modified);
+    if (!packet)
+        return 0;
+    const auto added = pdf::addMetadataStream(file, *packet);
+    return added ? added.value() : 0;
+}
+
+// Puts `previous` back with the XMP metadata object and modification date it had, and registers the redo.
 void restore(PDFEditorDocument& document, const DocumentAttributes& previous, int metadataObject,
-             const DocumentAttributes& next, platform::UndoManager* undoManager) {
+             const QString& previousModified, const DocumentAttributes& next,
+             platform::UndoManager* undoManager) {
     pdf::Document& file = *document.pdfDocument();
     store(file, previous);
+    file.setInfoValue(QStringLiteral("ModDate"), previousModified);
     pdf::setCatalogObject(file, "Metadata", metadataObject);
     document.announceChange();
     registerInverse(document, undoManager, [next, previous, undoManager](PDFEditorDocument& target) {
@@ -60,14 +90,20 @@ void applyAttributes(const DocumentAttributes& next, PDFEditorDocument& document
                      const DocumentAttributes& previous, platform::UndoManager* undoManager) {
     pdf::Document& file = *document.pdfDocument();
     const int metadataObject = pdf::catalogObject(file, "Metadata");
+    const QString previousModified = file.infoValue(QStringLiteral("ModDate"));
     store(file, next);
-    if (next != previous)
-        pdf::setCatalogObject(file, "Metadata", 0);
+    if (next != previous) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime modified = now.toOffsetFromUtc(now.offsetFromUtc());
+        file.setInfoValue(QStringLiteral("ModDate"), pdfDate(modified));
+        pdf::setCatalogObject(file, "Metadata", updatedPacket(file, metadataObject, next, modified));
+    }
     document.announceChange();
-    registerInverse(document, undoManager,
-                    [previous, metadataObject, next, undoManager](PDFEditorDocument& target) {
-                        restore(target, previous, metadataObject, next, undoManager);
-                    });
+    registerInverse(
+        document, undoManager,
+        [previous, metadataObject, previousModified, next, undoManager](PDFEditorDocument& target) {
+            restore(target, previous, metadataObject, previousModified, next, undoManager);
+        });
 }
 
 } // namespace zepla::document::DocumentMetadata

@@ -33,9 +33,10 @@ QString joinKeywords(const QStringList& keywords);
 DocumentAttributes read(const pdf::Document& document);
 
 // Stores `next` (texts exactly as typed; empty ones remove their entry) and announces the change. Other
-// entries of the information dictionary stay as they are. The document's XMP metadata, which readers may
-// prefer to the dictionary, is taken out when the values change, so it cannot contradict them. Undo brings
-// back `previous` and the XMP metadata; each application is one undo step, even without changes.
+// entries of the information dictionary stay as they are. When the values change, the modification date
+// becomes now, and the document's XMP packet, which readers may prefer to the dictionary, gets the same
+// values and date (a packet that cannot be rewritten is taken out, so it cannot contradict them). Undo brings
+// back `previous`, the date and the packet; each application is one undo step, even without changes.
 void applyAttributes(const DocumentAttributes& next, PDFEditorDocument& document,
                      const DocumentAttributes& previous, platform::UndoManager* undoManager);
 

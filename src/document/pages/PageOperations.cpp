@@ -2,11 +2,13 @@
 
 #include "document/DocumentUndo.h"
 #include "document/ThumbnailCache.h"
+#include "pdf/PdfPageNavigation.h"
 #include "pdf/PdfTextLayer.h"
 
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace zepla::document::PageOperations {
@@ -23,8 +25,24 @@ void finishEdit(PDFEditorDocument& document) {
     ThumbnailCache::removeAllObjects();
 }
 
+std::vector<pdf::PageHandle> pageHandles(const pdf::Document& pdf) {
+    std::vector<pdf::PageHandle> pages;
+    for (int i = 0; i < pdf.pageCount(); ++i)
+        pages.push_back(pdf.page(i));
+    return pages;
+}
+
+// Has the outline and the page labels follow the pages from `before` to where `successors` stand now; the
+// outline and labels they replaced, for undo, or nothing when they could not be rewritten (a save then
+// leaves a bookmark to a page that left without its destination).
+std::optional<pdf::PageNavigation> followPages(pdf::Document& pdf, std::vector<pdf::PageHandle> before,
+                                               std::vector<pdf::PageHandle> successors) {
+    auto previous = pdf::followPages(pdf, {std::move(before), std::move(successors)});
+    return previous ? std::optional(previous.value()) : std::nullopt;
+}
+
 void restorePages(PDFEditorDocument& document, std::vector<RemovedPage> removed, const IndexSet& indices,
-                  platform::UndoManager* undoManager) {
+                  const std::optional<pdf::PageNavigation>& navigation, platform::UndoManager* undoManager) {
     pdf::Document& pdf = *document.pdfDocument();
     std::sort(removed.begin(), removed.end(),
               [](const RemovedPage& a, const RemovedPage& b) { return a.index < b.index; });
@@ -32,6 +50,8 @@ void restorePages(PDFEditorDocument& document, std::vector<RemovedPage> removed,
     // was.
     for (const RemovedPage& r : removed)
         pdf.insertPage(r.page, std::min(r.index, pdf.pageCount()));
+    if (navigation)
+        pdf::restoreNavigation(pdf, *navigation);
     finishEdit(document);
     registerInverse(document, undoManager,
                     [indices, undoManager](PDFEditorDocument& d) { deletePages(d, indices, undoManager); });
@@ -60,8 +80,10 @@ void movePage(PDFEditorDocument& document, int from, int to, platform::UndoManag
         return;
     // The index the page has after the move: past the end means last.
     const int target = std::clamp(to, 0, count - 1);
+    std::vector<pdf::PageHandle> before = pageHandles(pdf);
     if (!pdf.movePage(from, target))
         return;
+    followPages(pdf, before, before);
     finishEdit(document);
     registerInverse(document, undoManager, [target, from, undoManager](PDFEditorDocument& d) {
         movePage(d, target, from, undoManager);
@@ -70,6 +92,7 @@ void movePage(PDFEditorDocument& document, int from, int to, platform::UndoManag
 
 void deletePages(PDFEditorDocument& document, const IndexSet& indices, platform::UndoManager* undoManager) {
     pdf::Document& pdf = *document.pdfDocument();
+    const std::vector<pdf::PageHandle> before = pageHandles(pdf);
     std::vector<RemovedPage> removed;
     // Highest first, so every lower index still names the page it named before.
     for (auto index = indices.rbegin(); index != indices.rend(); ++index) {
@@ -79,9 +102,13 @@ void deletePages(PDFEditorDocument& document, const IndexSet& indices, platform:
     }
     if (removed.empty())
         return;
+    std::vector<pdf::PageHandle> successors = before;
+    for (const RemovedPage& r : removed)
+        successors[std::size_t(r.index)] = {};
+    const auto navigation = followPages(pdf, before, std::move(successors));
     finishEdit(document);
-    registerInverse(document, undoManager, [removed, indices, undoManager](PDFEditorDocument& d) {
-        restorePages(d, removed, indices, undoManager);
+    registerInverse(document, undoManager, [removed, indices, navigation, undoManager](PDFEditorDocument& d) {
+        restorePages(d, removed, indices, navigation, undoManager);
     });
 }
 
@@ -91,10 +118,12 @@ int merge(PDFEditorDocument& document, pdf::Document& source, int index, platfor
     if (sourcePages.empty())
         return 0;
     int failures = 0;
+    const std::vector<pdf::PageHandle> before = pageHandles(pdf);
     const std::vector<pdf::PageHandle> inserted =
         pdf.copyPages(source, sourcePages, std::clamp(index, 0, pdf.pageCount()), &failures);
     if (inserted.empty())
         return failures;
+    followPages(pdf, before, before);
     finishEdit(document);
     // Undo takes out the pages this merge put in, wherever they stand, and no other page.
     registerInverse(document, undoManager, [inserted, undoManager](PDFEditorDocument& d) {
@@ -145,6 +174,14 @@ void announceReplacedPage(PDFEditorDocument& document) {
 
 void pagesReplaced(PDFEditorDocument& document, std::vector<PageReplacement> replacements,
                    platform::UndoManager* undoManager) {
+    // Bookmarks to a replaced page go to the page in its place.
+    pdf::Document& file = *document.pdfDocument();
+    const std::vector<pdf::PageHandle> now = pageHandles(file);
+    std::vector<pdf::PageHandle> before = now;
+    for (const PageReplacement& r : replacements)
+        if (const int index = file.indexOf(r.replacement); index >= 0)
+            before[std::size_t(index)] = r.original;
+    followPages(file, std::move(before), now);
     finishEdit(document);
     registerInverse(document, undoManager, [replacements, undoManager](PDFEditorDocument& d) {
         pdf::Document& pdf = *d.pdfDocument();

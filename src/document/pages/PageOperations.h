@@ -25,9 +25,10 @@ struct DerivedDocument {
     int failedPages = 0;
 };
 
-// Every in-place edit changes the window's PDF directly, announces the change once, empties the thumbnail
-// cache and, given an undo manager, registers its inverse with the document as target; the inverse does the
-// same and registers the edit again as the redo. Main thread only.
+// Every in-place edit changes the window's PDF directly, has its outline and page labels follow the pages
+// (bookmarks to pages that left go, every page keeps its label), announces the change once, empties the
+// thumbnail cache and, given an undo manager, registers its inverse with the document as target; the inverse
+// does the same and registers the edit again as the redo. Main thread only.
 namespace PageOperations {
 
 // Moves one page so that it ends at `to`, clamped into the page range. Does nothing when `from` names no

@@ -133,6 +133,26 @@ int numberEntry(const QByteArray& body, const QByteArray& key) {
     return -1;
 }
 
+// The document information dictionary: as the last trailer named it, or else the last object that holds its
+// entries and is nothing else (no page, outline entry, annotation or other typed object); nothing when none.
+QByteArray documentInformation(const QByteArray& bytes) {
+    if (const QByteArray named = lastReference(bytes, "/Info"); !named.isEmpty())
+        return named;
+    for (const char* key : {"/Producer", "/Creator", "/Author", "/CreationDate", "/ModDate", "/Title"}) {
+        for (qsizetype at = bytes.lastIndexOf(key); at >= 0; at = bytes.lastIndexOf(key, at - 1)) {
+            const std::optional<Enclosing> object = enclosingObject(bytes, at);
+            if (!object)
+                continue;
+            const QByteArray& body = object->body;
+            const bool other = body.contains("/Type") || body.contains("/Parent") ||
+                               body.contains("/Subtype") || body.contains("/Rect") || body.contains("stream");
+            if (!other && body.trimmed().startsWith("<<"))
+                return object->reference;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 Protection protectionOf(fz_context* ctx, pdf_document* doc) {
@@ -193,6 +213,9 @@ std::optional<LostProtection> findLostProtection(const QByteArray& bytes) {
     else if (const qsizetype catalog = lastKeyWithName(bytes, "/Type", "/Catalog"); catalog >= 0)
         if (const std::optional<Enclosing> object = enclosingObject(bytes, catalog))
             trailer += " /Root " + object->reference;
+    // The document information, which the damaged trailer named too.
+    if (const QByteArray info = documentInformation(bytes); !info.isEmpty())
+        trailer += " /Info " + info;
     trailer += " >>";
     // What follows the last whole object is the damaged part (a cut-off cross-reference section or trailer).
     const qsizetype lastObject = bytes.lastIndexOf("endobj");

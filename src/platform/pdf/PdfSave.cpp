@@ -542,20 +542,29 @@ QByteArray copyPassword(const Access& a, const SaveOptions& options) {
     return {};
 }
 
-// Gives the document a file identifier when it has none (its original lost it with a damaged trailer): an
-// encrypted file needs one, and readers refuse an encrypted file without it. Both halves are new, as for a
-// file written for the first time. Throws as MuPDF does; call inside a guarded block.
-void giveFileIdentifier(fz_context* ctx, pdf_document* doc, const std::array<quint32, 4>& random) {
+// Gives the document a file identifier of two non-empty strings where it has none or an empty part (its
+// original lost it with a damaged trailer, or the repair left a part empty): an encrypted file needs one, and
+// readers refuse an encrypted file without it. A part made is new, as for a file written for the first time;
+// a first string that the encryption key is made from (`keyFromFirst`) stays as it is, even empty. Throws as
+// MuPDF does; call inside a guarded block.
+void giveFileIdentifier(fz_context* ctx, pdf_document* doc, const std::array<quint32, 4>& random,
+                        bool keyFromFirst) {
     pdf_obj* trailer = pdf_trailer(ctx, doc);
     pdf_obj* id = pdf_dict_get(ctx, trailer, PDF_NAME(ID));
-    if (pdf_array_len(ctx, id) == 2 && pdf_is_string(ctx, pdf_array_get(ctx, id, 0)) &&
-        pdf_is_string(ctx, pdf_array_get(ctx, id, 1)))
+    pdf_obj* first = pdf_array_get(ctx, id, 0);
+    pdf_obj* second = pdf_array_get(ctx, id, 1);
+    const bool firstWhole = pdf_is_string(ctx, first) && pdf_to_str_len(ctx, first) > 0;
+    const bool secondWhole = pdf_is_string(ctx, second) && pdf_to_str_len(ctx, second) > 0;
+    if (pdf_array_len(ctx, id) == 2 && secondWhole &&
+        (firstWhole || (keyFromFirst && pdf_is_string(ctx, first))))
         return;
     const char* bytes = reinterpret_cast<const char*>(random.data());
     pdf_obj* fresh = pdf_new_array(ctx, doc, 2);
+    pdf_array_push_drop(ctx, fresh, pdf_new_string(ctx, bytes, sizeof random));
+    pdf_array_push_drop(ctx, fresh, pdf_new_string(ctx, bytes, sizeof random));
+    if (pdf_is_string(ctx, first) && (firstWhole || keyFromFirst))
+        pdf_array_put(ctx, fresh, 0, first);
     pdf_dict_put_drop(ctx, trailer, PDF_NAME(ID), fresh);
-    pdf_array_push_drop(ctx, fresh, pdf_new_string(ctx, bytes, sizeof random));
-    pdf_array_push_drop(ctx, fresh, pdf_new_string(ctx, bytes, sizeof random));
 }
 
 void restore(fz_context* ctx, std::vector<BlankedReference>& blanked) {
@@ -645,7 +654,9 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     QRandomGenerator::system()->fillRange(random.data(), random.size());
     const Status status = guarded(a.ctx, [&] {
         if (encryptsCopy)
-            giveFileIdentifier(a.ctx, a.doc(), random);
+            giveFileIdentifier(a.ctx, a.doc(), random,
+                               options.encryption == SaveOptions::Encryption::Keep && a.doc()->crypt &&
+                                   pdf_crypt_version(a.ctx, a.doc()->crypt) < 5);
         if (changesEncryption)
             ownEncryption =
                 pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));

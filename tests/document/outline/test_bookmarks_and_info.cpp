@@ -1,5 +1,6 @@
 // Bookmarks written as one flat level sorted by page and undone back to the very outline object they
-// replaced; document information saved with its keyword rules, XMP taken out while it would contradict.
+// replaced; document information saved with its keyword rules and its modification date, the XMP packet
+// rewritten with the same values (or taken out where it cannot be) and put back by undo.
 #include "../../ui/support/EditorDocuments.h"
 #include "ExternalTool.h"
 #include "PdfFixtures.h"
@@ -8,8 +9,10 @@
 #include "document/metadata/DocumentMetadata.h"
 #include "pdf/PdfCatalog.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace zepla;
 using document::BookmarkOperations::Bookmark;
@@ -171,6 +174,72 @@ private slots:
         undo.undo();
         endStep();
         QCOMPARE(document::DocumentMetadata::read(file), second);
+    }
+
+    void xmpPacketGetsTheEditedFieldsAndKeepsTheRest() {
+        auto document = documentWithOutline(false);
+        pdf::Document& file = *document->pdfDocument();
+        // Fields as elements in one description, as attributes in another, as producers write them.
+        const QByteArray packet =
+            "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+            "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+            "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+            " xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\">\n"
+            "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Old title</rdf:li></rdf:Alt>"
+            "</dc:title>\n<dc:creator><rdf:Seq><rdf:li>Old author</rdf:li></rdf:Seq></dc:creator>\n"
+            "<xmpMM:DocumentID>uuid:document-1</xmpMM:DocumentID>\n"
+            "<xmpMM:InstanceID>uuid:instance-1</xmpMM:InstanceID>\n</rdf:Description>\n"
+            "<rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\""
+            " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" pdf:Keywords=\"old words\""
+            " xmp:ModifyDate=\"2001-01-01T00:00:00Z\" pdf:Producer=\"Hand\"/>\n"
+            "</rdf:RDF></x:xmpmeta>\n" +
+            QByteArray(200, ' ') + "\n<?xpacket end=\"w\"?>";
+        const int original = pdf::addMetadataStream(file, packet).value();
+        QVERIFY(pdf::setCatalogObject(file, "Metadata", original));
+        platform::UndoManager undo;
+        const document::DocumentAttributes next{"New title", QString(), "About it", {"alpha", "beta"}};
+        document::DocumentMetadata::applyAttributes(next, *document, document::DocumentMetadata::read(file),
+                                                    &undo);
+        endStep();
+
+        const QString path = writeTestBytes(m_dir.filePath("xmp.pdf"), file.save().value());
+        const QString xmp = QString::fromUtf8(runTool("pdfinfo", {"-meta", path}).out);
+        QXmlStreamReader reader(xmp);
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString() + "\n" + xmp));
+        for (const char* kept :
+             {"New title", "About it", "<rdf:li>alpha</rdf:li>", ">alpha, beta<", "uuid:document-1",
+              "uuid:instance-1", "Hand", "xpacket end", "<x:xmpmeta", "<rdf:RDF"})
+            QVERIFY2(xmp.contains(QLatin1String(kept)), qPrintable(QString(kept) + " missing in\n" + xmp));
+        for (const char* gone : {"Old title", "Old author", "old words", "2001-01-01", "creator", "<?xml"})
+            QVERIFY2(!xmp.contains(QLatin1String(gone)), qPrintable(QString(gone) + " left in\n" + xmp));
+        // The packet's dates and the dictionary's name one moment.
+        const QString modDate = file.infoValue("ModDate");
+        const auto fromDictionary =
+            QRegularExpression("^D:(\\d{14})([+-])(\\d\\d)'(\\d\\d)'$").match(modDate);
+        QVERIFY2(fromDictionary.hasMatch(), qPrintable(modDate));
+        QDateTime local = QDateTime::fromString(fromDictionary.captured(1), "yyyyMMddHHmmss");
+        local.setTimeSpec(Qt::UTC);
+        const int offset =
+            (fromDictionary.captured(3).toInt() * 60 + fromDictionary.captured(4).toInt()) * 60;
+        const qint64 dictionaryTime =
+            local.toSecsSinceEpoch() - (fromDictionary.captured(2) == "-" ? -offset : offset);
+        auto stamps = QRegularExpression("<xmp:(?:Modify|Metadata)Date>([^<]+)<").globalMatch(xmp);
+        int dates = 0;
+        while (stamps.hasNext()) {
+            QCOMPARE(QDateTime::fromString(stamps.next().captured(1), Qt::ISODate).toSecsSinceEpoch(),
+                     dictionaryTime);
+            ++dates;
+        }
+        QCOMPARE(dates, 2);
+        QVERIFY(runTool("pdfinfo", {path}).out.contains("ModDate:"));
+
+        undo.undo();
+        endStep();
+        QCOMPARE(pdf::catalogObject(file, "Metadata"), original);
+        QCOMPARE(file.infoValue("ModDate"), QString());
     }
 
     void xmpIsTakenOutWhileItWouldContradictAndComesBackOnUndo() {

@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(a->pageCount(), 2);
     }
 
-    // The outline keeps naming a deleted page, so undo finds it whole; a file saved meanwhile names nothing.
+    // An outline entry of a deleted page goes, its own entry taking its place; undo puts the outline back.
     void outlineEntriesOfDeletedPagesComeBackWithUndo() {
         fixtures::DocSpec spec{{{"Page 1"}, {"Page 2"}, {"Page 3"}}, true};
         auto document = documentOf(fixtures::makePdf(spec));
@@ -302,8 +302,9 @@ private slots:
         QVERIFY(saved.ok());
         const auto reopened = pdfOf(saved.value())->outline();
         QCOMPARE(reopened.size(), std::size_t(2));
-        QCOMPARE(reopened[0].pageIndex, 0);
-        QCOMPARE(reopened[1].pageIndex, -1); // "Second" named the deleted page
+        QCOMPARE(reopened[0].title, QStringLiteral("First"));
+        QCOMPARE(reopened[1].title, QStringLiteral("Child")); // "Second" named the deleted page
+        QCOMPARE(reopened[1].pageIndex, 0);
 
         undo.undo();
         QCOMPARE(pdf.outline(), outline);
