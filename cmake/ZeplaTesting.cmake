@@ -63,12 +63,13 @@ function(zepla_add_test name)
   set(fonts ${CMAKE_BINARY_DIR}/test-world/fonts.conf)
   zepla_write_test_font_config(${fonts})
   set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
-  # The system folders link only what every program expects to find (icon themes, MIME types) and hold an
-  # empty applications folder, so the machine's PDF handlers and mimeapps.list never answer a test.
+  # The system folders link only what every program expects to find (icon themes, MIME types, font files
+  # looked up by their path, as the math engine's fallback fonts are) and hold an empty applications folder,
+  # so the machine's PDF handlers and mimeapps.list never answer a test.
   add_test(NAME ${name}
     COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/runtime\" \"$1/system/share/applications\" \"$1/system/config\" \
 \"$1/office-profile\" \"$1/.config\" \"$1/.local/share\" \"$1/.local/state\" \"$1/.cache\" && chmod 0700 \"$1/runtime\" && \
-ln -s /usr/share/icons /usr/share/pixmaps /usr/share/mime \"$1/system/share/\" && exec \"$0\""
+ln -s /usr/share/icons /usr/share/pixmaps /usr/share/mime /usr/share/fonts \"$1/system/share/\" && exec \"$0\""
             $<TARGET_FILE:${name}> ${home})
   set(environment
     QT_QPA_PLATFORM=offscreen

@@ -1,8 +1,9 @@
 // A test's own world inside the test program: a home, XDG folders (config, data, cache, state, runtime),
-// system XDG folders with the icon themes and MIME types but no desktop handlers nor default applications,
-// and a LibreOffice profile, all in a fresh temporary folder. ctest gives every test program such a world and
-// a fontconfig configuration of the fonts it means; a test that needs a world of its own (a second one, or
-// one whose desktop it fills with entries) makes one here, for itself and the programs it starts.
+// system XDG folders with the icon themes, MIME types and font files but no desktop handlers nor default
+// applications, and a LibreOffice profile, all in a fresh temporary folder. ctest gives every test program
+// such a world and a fontconfig configuration of the fonts it means; a test that needs a world of its own (a
+// second one, or one whose desktop it fills with entries) makes one here, for itself and the programs it
+// starts.
 #pragma once
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ public:
             root.mkpath(QString::fromLatin1(folder));
         QFile::setPermissions(root.filePath("runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        for (const char* shared : {"icons", "pixmaps", "mime"})
+        for (const char* shared : {"icons", "pixmaps", "mime", "fonts"})
             QFile::link(QStringLiteral("/usr/share/") + QLatin1String(shared),
                         root.filePath(QStringLiteral("system/share/") + QLatin1String(shared)));
         set("HOME", "home");
