@@ -87,5 +87,11 @@ ln -s /usr/share/icons /usr/share/pixmaps /usr/share/mime /usr/share/fonts \"$1/
     # gets this profile, never the user's nor another test's.
     UserInstallation=file://${home}/office-profile
     QTEST_FUNCTION_TIMEOUT=3600000)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 5400)
+  # What names the user's running desktop goes: xdg-mime asks a named desktop's own tools, and a session bus
+  # would let a test reach the user's programs. A test then sees what a fresh CI machine shows it.
+  set(desktop XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+    DBUS_SESSION_BUS_ADDRESS)
+  list(TRANSFORM desktop APPEND "=unset:")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" ENVIRONMENT_MODIFICATION "${desktop}"
+    TIMEOUT 5400)
 endfunction()
