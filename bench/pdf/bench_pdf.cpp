@@ -1,16 +1,16 @@
-// Figures for the PDF layer beside the floor it adds to, like for like: in this process against plain MuPDF
-// calls in this process, and as a process against mutool and qpdf as processes. Every side runs once to warm
-// up, then several times (opening, 31 times) in alternating order; the figures are medians of processor time
-// (of this process and of the processes it ran), which a loaded machine does not inflate the way it inflates
-// wall time. Any PDF on the
-// command line; by default a generated 1,000-page document, a real manual, and the manual's pages repeated to
-// 2,415 (put together by qpdf, without object streams). Open to first page, render per page at 150 dpi,
-// thumbnail per page, and save: the layer's save writes and checks the copy, so it is shown beside MuPDF's
-// bare write and beside MuPDF's write with a like check in plain calls (reopen, count the pages, checksum
-// every page's content streams as stored, which is what the layer's check reads of each page), from the
-// file's bytes to the copy's (open and save) beside MuPDF's open and bare write, and as a process (open,
-// checked save, write the file) beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare
-// rewrite, write the file), with the sizes they write.
+// Figures for the PDF layer beside the floor it adds to: in this process against plain MuPDF calls in this
+// process, and as a process against mutool and qpdf as processes. Every side runs once to warm up, then
+// several times (opening, 31 times) in alternating order; the figures are medians of processor time (of this
+// process and of the processes it ran), which a loaded machine does not inflate the way it inflates wall
+// time. Any PDF on the command line; by default a generated 1,000-page document, a real manual, and the
+// manual's pages repeated to 2,415 (put together by qpdf, without object streams). Open to first page, render
+// per page at 150 dpi, thumbnail per page, and save: the layer's save writes and checks the copy, so its peer
+// is MuPDF's write with a like check in plain calls (reopen, count the pages, checksum every page's content
+// streams as stored, which is what the layer's check reads of each page). Rows whose sides do unlike work say
+// so and print no ratio: the checked save beside MuPDF's bare write, the same from the file's bytes (open and
+// save) beside MuPDF's open and bare write, and as processes (open, checked save, write the file) beside
+// `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite, write the file), where only
+// the sizes they write compare.
 #include "../support/ProcessorTime.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
@@ -113,7 +113,10 @@ void header() {
     std::printf("%-58s %12s %12s %8s\n", "processor time", "zepla", "peer", "ratio");
 }
 
-void row(const QString& what, std::pair<double, double> figures, double perUnit = 1) {
+// Whether the two sides of a row do the same work: a ratio means something only when they do.
+enum class Work { Same, Unlike };
+
+void row(const QString& what, std::pair<double, double> figures, double perUnit = 1, Work work = Work::Same) {
     auto cell = [&](double v) {
         if (v < 0)
             std::printf(" %12s", "failed");
@@ -123,7 +126,11 @@ void row(const QString& what, std::pair<double, double> figures, double perUnit 
     std::printf("%-58s", qPrintable(what));
     cell(figures.first);
     cell(figures.second);
-    std::printf(" %7.2fx\n", figures.second > 0 && figures.first > 0 ? figures.first / figures.second : 0.0);
+    if (work == Work::Unlike)
+        std::printf(" %8s\n", "unlike");
+    else
+        std::printf(" %7.2fx\n",
+                    figures.second > 0 && figures.first > 0 ? figures.first / figures.second : 0.0);
 }
 
 // The same work through MuPDF directly, in this process: the floor our layer adds to.
@@ -282,8 +289,10 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
         ours = saved ? saved.value().size() : 0;
         return saved.ok();
     };
+    // The bare write shows what the check costs; it is no peer of the checked save, so no ratio.
     row("in process: checked save / MuPDF bare write",
-        sideBySide(checkedSave, [&] { return (plainSize = plain.save(false, pwUtf8.constData())) > 0; }));
+        sideBySide(checkedSave, [&] { return (plainSize = plain.save(false, pwUtf8.constData())) > 0; }), 1,
+        Work::Unlike);
     row("in process: checked save / MuPDF write + like check",
         sideBySide(checkedSave, [&] { return plain.save(true, pwUtf8.constData()) > 0; }));
     // What `mutool clean -gz` does, without a process on either side: from the file's bytes to the copy's.
@@ -301,7 +310,8 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
             [&] {
                 plain.open(pwUtf8.constData());
                 return plain.save(false, pwUtf8.constData()) > 0;
-            }));
+            }),
+        1, Work::Unlike);
     if (!failure.isEmpty())
         std::printf("zepla's save failed: %s\n", qPrintable(failure));
     std::printf("in process: saved size: original %lld, zepla %lld, plain MuPDF write %lld\n", file.size(),
@@ -331,13 +341,16 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
                                                  QStringList{path, packed});
                      }},
                     kProcessRounds);
-    std::printf("as processes, medians of %d alternating runs after a warm-up:\n", kProcessRounds);
-    std::printf("  %-44s %10s %8s %10s %8s\n", "", "processor", "x mutool", "bytes", "x mutool");
+    // Zepla checks its copy and qpdf packs object streams, mutool does neither: the times stand side by side
+    // without ratios; the sizes of what each wrote compare.
+    std::printf("as processes (unlike work: times without ratios), medians of %d alternating runs after a "
+                "warm-up:\n",
+                kProcessRounds);
+    std::printf("  %-44s %10s %10s %8s\n", "", "processor", "bytes", "x mutool");
     const qsizetype mutoolSize = fileSize(cleaned);
     auto processRow = [&](const char* what, double ms, const QString& copy) {
         const qsizetype size = fileSize(copy);
-        std::printf("  %-44s %7.1f ms %7.2fx %10lld %7.2fx\n", what, ms,
-                    ms > 0 && process[1] > 0 ? ms / process[1] : 0.0, size,
+        std::printf("  %-44s %7.1f ms %10lld %7.2fx\n", what, ms, size,
                     mutoolSize > 0 ? double(size) / double(mutoolSize) : 0.0);
     };
     processRow("zepla: open, save with read-back, write file", process[0], ourCopy);
