@@ -57,7 +57,7 @@ struct Run {
 Run timeZeplaConversion(const QString& source) {
     QElapsedTimer clock;
     clock.start();
-    const ToolRun run = runTool(QCoreApplication::applicationFilePath(), {"--convert", source}, 600000);
+    const ToolRun run = runTool(QCoreApplication::applicationFilePath(), {"--convert", source});
     const qint64 ms = clock.elapsed();
     if (run.exitCode != 0)
         return {};
@@ -69,8 +69,8 @@ Run timeOfficeConversion(const QString& source, const QString& profile, const QS
     QDir().mkpath(outDir);
     QElapsedTimer clock;
     clock.start();
-    const ToolRun run = runTool(
-        "soffice", {profile, "--headless", "--convert-to", "pdf", "--outdir", outDir, source}, 600000);
+    const ToolRun run =
+        runTool("soffice", {profile, "--headless", "--convert-to", "pdf", "--outdir", outDir, source});
     const qint64 ms = clock.elapsed();
     if (run.exitCode != 0)
         return {};

@@ -1,13 +1,17 @@
-// Figures for the PDF layer beside the floor it adds to, like for like: in this process against plain MuPDF
-// calls in this process, and as a process against mutool and qpdf as processes. Every side runs once to warm
-// up, then several times (opening, 31 times) in alternating order; the figures are medians. Any PDF on the
-// command line; by default a generated 1,000-page document, a real manual, and the manual's pages repeated to
-// 2,415 (put together by qpdf, without object streams). Open to first page, render per page at 150 dpi,
-// thumbnail per page, and save: the layer's save writes and reads the copy back, so it is shown beside
-// MuPDF's bare write and beside MuPDF's write with the same read-back (reopen, load every page), from the
-// file's bytes to the copy's (open and save) beside MuPDF's open and bare write, and as a process (open,
-// checked save, write the file) beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare
-// rewrite, write the file), with the sizes they write.
+// Figures for the PDF layer beside the floor it adds to: in this process against plain MuPDF calls in this
+// process, and as a process against mutool and qpdf as processes. Every side runs once to warm up, then
+// several times (opening, 31 times) in alternating order; the figures are medians of processor time (of this
+// process and of the processes it ran), which a loaded machine does not inflate the way it inflates wall
+// time. Any PDF on the command line; by default a generated 1,000-page document, a real manual, and the
+// manual's pages repeated to 2,415 (put together by qpdf, without object streams). Open to first page, render
+// per page at 150 dpi, thumbnail per page, and save: the layer's save writes and checks the copy, so its peer
+// is MuPDF's write with a like check in plain calls (reopen, count the pages, checksum every page's content
+// streams as stored, which is what the layer's check reads of each page). Rows whose sides do unlike work say
+// so and print no ratio: the checked save beside MuPDF's bare write, the same from the file's bytes (open and
+// save) beside MuPDF's open and bare write, and as processes (open, checked save, write the file) beside
+// `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite, write the file), where only
+// the sizes they write compare.
+#include "../support/ProcessorTime.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 
@@ -17,7 +21,6 @@ extern "C" {
 }
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -29,6 +32,8 @@ extern "C" {
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 using namespace zepla::pdf;
 
@@ -54,7 +59,8 @@ double median(std::vector<double> values) {
 }
 
 // Runs every side once to warm up, then `rounds` times each, the order turning by one side every round;
-// returns the medians in milliseconds. A side that reports failure (returns false) makes its median -1.
+// returns the medians of processor time in milliseconds. A side that reports failure (returns false) makes
+// its median -1.
 std::vector<double> alternating(const std::vector<std::function<bool()>>& sides, int rounds = kRounds) {
     std::vector<bool> ok;
     for (const auto& side : sides)
@@ -63,10 +69,9 @@ std::vector<double> alternating(const std::vector<std::function<bool()>>& sides,
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < sides.size(); ++k) {
             const std::size_t i = (k + std::size_t(round)) % sides.size();
-            QElapsedTimer t;
-            t.start();
+            const double start = processProcessorMilliseconds() + childrenProcessorMilliseconds();
             ok[i] = sides[i]() && ok[i];
-            times[i].push_back(double(t.nsecsElapsed()) / 1e6);
+            times[i].push_back(processProcessorMilliseconds() + childrenProcessorMilliseconds() - start);
         }
     }
     std::vector<double> medians;
@@ -105,10 +110,13 @@ bool writeLongFile(const QString& manual, const QString& path) {
 }
 
 void header() {
-    std::printf("%-58s %12s %12s %8s\n", "", "zepla", "peer", "ratio");
+    std::printf("%-58s %12s %12s %8s\n", "processor time", "zepla", "peer", "ratio");
 }
 
-void row(const QString& what, std::pair<double, double> figures, double perUnit = 1) {
+// Whether the two sides of a row do the same work: a ratio means something only when they do.
+enum class Work { Same, Unlike };
+
+void row(const QString& what, std::pair<double, double> figures, double perUnit = 1, Work work = Work::Same) {
     auto cell = [&](double v) {
         if (v < 0)
             std::printf(" %12s", "failed");
@@ -118,7 +126,11 @@ void row(const QString& what, std::pair<double, double> figures, double perUnit 
     std::printf("%-58s", qPrintable(what));
     cell(figures.first);
     cell(figures.second);
-    std::printf(" %7.2fx\n", figures.second > 0 && figures.first > 0 ? figures.first / figures.second : 0.0);
+    if (work == Work::Unlike)
+        std::printf(" %8s\n", "unlike");
+    else
+        std::printf(" %7.2fx\n",
+                    figures.second > 0 && figures.first > 0 ? figures.first / figures.second : 0.0);
 }
 
 // The same work through MuPDF directly, in this process: the floor our layer adds to.
@@ -159,9 +171,9 @@ public:
             packed += pdf_get_xref_entry(m_ctx, m_doc, i)->type == 'o' ? 1 : 0;
         return packed;
     }
-    // The bare write; with `readBack`, the written bytes are opened again and every page loaded, the work
-    // the layer's save adds to the write.
-    qsizetype save(bool readBack, const char* password) {
+    // The bare write; with `check`, the written bytes are opened again, their pages counted and every page's
+    // content streams checksummed as stored: the reading the layer's save adds to the write to check it.
+    qsizetype save(bool check, const char* password) {
         pdf_write_options opts = pdf_default_write_options;
         opts.do_garbage = 1;
         opts.do_compress = 1;
@@ -173,7 +185,7 @@ public:
         fz_close_output(m_ctx, out);
         fz_drop_output(m_ctx, out);
         const qsizetype size = qsizetype(fz_buffer_storage(m_ctx, buffer, nullptr));
-        if (readBack) {
+        if (check) {
             fz_stream* stream = fz_open_buffer(m_ctx, buffer);
             pdf_document* copy = pdf_open_document_with_stream(m_ctx, stream);
             fz_drop_stream(m_ctx, stream);
@@ -181,8 +193,21 @@ public:
                 pdf_authenticate_password(m_ctx, copy, password);
             pdf_load_page_tree(m_ctx, copy);
             const int pages = pdf_count_pages(m_ctx, copy);
-            for (int i = 0; i < pages; ++i)
-                fz_drop_page(m_ctx, fz_load_page(m_ctx, reinterpret_cast<fz_document*>(copy), i));
+            for (int i = 0; i < pages; ++i) {
+                pdf_obj* contents =
+                    pdf_dict_get(m_ctx, pdf_lookup_page_obj(m_ctx, copy, i), PDF_NAME(Contents));
+                const bool many = pdf_is_array(m_ctx, contents);
+                for (int k = 0; k < (many ? pdf_array_len(m_ctx, contents) : 1); ++k) {
+                    pdf_obj* part = many ? pdf_array_get(m_ctx, contents, k) : contents;
+                    if (!pdf_is_stream(m_ctx, part))
+                        continue;
+                    fz_buffer* raw = pdf_load_raw_stream(m_ctx, part);
+                    unsigned char* data = nullptr;
+                    const size_t length = fz_buffer_storage(m_ctx, raw, &data);
+                    m_checksum = crc32_z(m_checksum, data, length);
+                    fz_drop_buffer(m_ctx, raw);
+                }
+            }
             pdf_drop_page_tree(m_ctx, copy);
             pdf_drop_document(m_ctx, copy);
         }
@@ -192,6 +217,7 @@ public:
 
 private:
     QByteArray m_bytes;
+    uLong m_checksum = 0;
     fz_context* m_ctx = nullptr;
     pdf_document* m_doc = nullptr;
 };
@@ -263,9 +289,11 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
         ours = saved ? saved.value().size() : 0;
         return saved.ok();
     };
+    // The bare write shows what the check costs; it is no peer of the checked save, so no ratio.
     row("in process: checked save / MuPDF bare write",
-        sideBySide(checkedSave, [&] { return (plainSize = plain.save(false, pwUtf8.constData())) > 0; }));
-    row("in process: checked save / MuPDF write + read-back",
+        sideBySide(checkedSave, [&] { return (plainSize = plain.save(false, pwUtf8.constData())) > 0; }), 1,
+        Work::Unlike);
+    row("in process: checked save / MuPDF write + like check",
         sideBySide(checkedSave, [&] { return plain.save(true, pwUtf8.constData()) > 0; }));
     // What `mutool clean -gz` does, without a process on either side: from the file's bytes to the copy's.
     row("in process: open + checked save / MuPDF open + bare write",
@@ -282,7 +310,8 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
             [&] {
                 plain.open(pwUtf8.constData());
                 return plain.save(false, pwUtf8.constData()) > 0;
-            }));
+            }),
+        1, Work::Unlike);
     if (!failure.isEmpty())
         std::printf("zepla's save failed: %s\n", qPrintable(failure));
     std::printf("in process: saved size: original %lld, zepla %lld, plain MuPDF write %lld\n", file.size(),
@@ -312,13 +341,16 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
                                                  QStringList{path, packed});
                      }},
                     kProcessRounds);
-    std::printf("as processes, medians of %d alternating runs after a warm-up:\n", kProcessRounds);
-    std::printf("  %-44s %10s %8s %10s %8s\n", "", "time", "x mutool", "bytes", "x mutool");
+    // Zepla checks its copy and qpdf packs object streams, mutool does neither: the times stand side by side
+    // without ratios; the sizes of what each wrote compare.
+    std::printf("as processes (unlike work: times without ratios), medians of %d alternating runs after a "
+                "warm-up:\n",
+                kProcessRounds);
+    std::printf("  %-44s %10s %10s %8s\n", "", "processor", "bytes", "x mutool");
     const qsizetype mutoolSize = fileSize(cleaned);
     auto processRow = [&](const char* what, double ms, const QString& copy) {
         const qsizetype size = fileSize(copy);
-        std::printf("  %-44s %7.1f ms %7.2fx %10lld %7.2fx\n", what, ms,
-                    ms > 0 && process[1] > 0 ? ms / process[1] : 0.0, size,
+        std::printf("  %-44s %7.1f ms %10lld %7.2fx\n", what, ms, size,
                     mutoolSize > 0 ? double(size) / double(mutoolSize) : 0.0);
     };
     processRow("zepla: open, save with read-back, write file", process[0], ourCopy);

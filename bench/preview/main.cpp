@@ -24,13 +24,20 @@ using namespace zepla;
 
 namespace {
 
+// The file LibreOffice made; the benchmark cannot go on without it.
+QString madeByOffice(const OfficeFixture& made) {
+    if (made.path.isEmpty())
+        qFatal("%s", made.report.constData());
+    return made.path;
+}
+
 QString makeSpreadsheet(const QString& folder) {
     QByteArray csv = "Region,Product,Quarter,Units,Revenue\n";
     for (int row = 0; row < 2000; ++row)
         csv += QByteArray("Region ") + QByteArray::number(row % 17) + ",Product " +
                QByteArray::number(row % 41) + ",Q" + QByteArray::number(row % 4 + 1) + ',' +
                QByteArray::number(row * 7 % 500) + ',' + QByteArray::number(row * 13 % 9000) + '\n';
-    return convertWithOffice(writeTestBytes(folder + "/sales.csv", csv), "xlsx", folder);
+    return madeByOffice(convertWithOffice(writeTestBytes(folder + "/sales.csv", csv), "xlsx", folder));
 }
 
 QString makePresentation(const QString& folder) {
@@ -45,7 +52,7 @@ QString makePresentation(const QString& folder) {
     const QByteArray flat =
         R"(<?xml version="1.0" encoding="UTF-8"?><office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation"><office:body><office:presentation>)" +
         pages + "</office:presentation></office:body></office:document>";
-    return convertWithOffice(writeTestBytes(folder + "/talk.fodp", flat), "pptx", folder);
+    return madeByOffice(convertWithOffice(writeTestBytes(folder + "/talk.fodp", flat), "pptx", folder));
 }
 
 struct PreviewRun {

@@ -5,6 +5,7 @@
 #include "PdfFixtures.h"
 #include "TestDocuments.h"
 #include "annotations/AppearancePainter.h"
+#include "annotations/AppearanceStream.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -272,13 +273,50 @@ private slots:
             *doc, m_dir.filePath(QStringLiteral("every-kind-%1.pdf").arg(QTest::currentDataTag())));
         QProcess pdftoppm;
         pdftoppm.start("pdftoppm", {"-png", "-r", "108", "-cropbox", "-singlefile", path, path});
-        QVERIFY(pdftoppm.waitForFinished(60000));
+        QVERIFY(pdftoppm.waitForFinished(testsupport::hangGuardMs));
         QCOMPARE(pdftoppm.exitCode(), 0);
         const QImage other(path + ".png");
         const QImage ours = doc->render(0, scale).value();
         QCOMPARE(other.size(), ours.size());
         const double share = differingShare(other, ours);
         QVERIFY2(share < 0.006, qPrintable(QString::number(share)));
+    }
+
+    // A filled path keeps its fill rule in the file: a square inside a square, both drawn the same way round,
+    // is filled whole under the nonzero rule and keeps its hole under the even-odd rule, live and in the
+    // file.
+    void fillRuleReachesTheFile_data() {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<bool>("centreFilled");
+        QTest::newRow("nonzero") << int(Qt::WindingFill) << true;
+        QTest::newRow("even-odd") << int(Qt::OddEvenFill) << false;
+    }
+    void fillRuleReachesTheFile() {
+        QFETCH(int, rule);
+        QFETCH(bool, centreFilled);
+        QPainterPath squares;
+        squares.setFillRule(Qt::FillRule(rule));
+        squares.addRect(100, 100, 200, 200);
+        squares.addRect(150, 150, 100, 100);
+        Appearance appearance(QRectF(90, 90, 220, 220));
+        appearance.fill(squares, Qt::black);
+
+        auto doc = openOrFail(fixtures::makePdf({{fixtures::PageSpec{}}}));
+        const QTransform toImage = doc->geometry(0).value().pageToImage(1);
+        QImage live = doc->render(0, 1).value().convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter painter(&live);
+            painter.setTransform(toImage);
+            paintAppearance(painter, appearance);
+        }
+        QVERIFY(doc->drawOnPage(0, appearanceStream(appearance)).ok());
+        const QImage inFile = doc->render(0, 1).value();
+        const QPoint centre = toImage.map(QPointF(200, 200)).toPoint();
+        const QPoint ring = toImage.map(QPointF(125, 200)).toPoint();
+        for (const QImage& picture : {live, inFile}) {
+            QVERIFY(qGray(picture.pixel(ring)) < 128);
+            QCOMPARE(qGray(picture.pixel(centre)) < 128, centreFilled);
+        }
     }
 
     // Annotations that are missing their rectangle, or have a subtype nobody knows, neither stop the page
@@ -321,7 +359,7 @@ private slots:
         const QString path = testdocs::saveTo(*doc, m_dir.filePath("translucent.pdf"));
         QProcess pdftoppm;
         pdftoppm.start("pdftoppm", {"-png", "-r", "72", "-singlefile", path, path});
-        QVERIFY(pdftoppm.waitForFinished(60000));
+        QVERIFY(pdftoppm.waitForFinished(testsupport::hangGuardMs));
         const QImage other(path + ".png");
         const QImage ours = openOrFail(doc->save().value())->render(0, 1).value();
         for (const QImage& image : {ours, other}) {

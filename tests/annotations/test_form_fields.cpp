@@ -21,7 +21,7 @@ namespace {
 QMap<QString, bool> qpdfFields(const QString& path) {
     QProcess qpdf;
     qpdf.start("qpdf", {"--json", "--json-key=acroform", path});
-    qpdf.waitForFinished(60000);
+    qpdf.waitForFinished(testsupport::hangGuardMs);
     const QJsonObject form =
         QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object().value("acroform").toObject();
     QMap<QString, bool> fields;

@@ -44,7 +44,9 @@ private slots:
         qputenv("TMPDIR", m_temporary.path().toLocal8Bit());
         const QString text =
             writeTestBytes(m_files.filePath("letter.txt"), "Dear reader,\nthis letter became a Word file.\n");
-        m_docx = convertWithOffice(text, "docx", m_files.path());
+        const OfficeFixture docx = convertWithOffice(text, "docx", m_files.path());
+        QVERIFY2(!docx.path.isEmpty(), docx.report.constData());
+        m_docx = docx.path;
     }
     void cleanup() { closeAlerts(); }
 
@@ -71,7 +73,7 @@ private slots:
             QVERIFY(shell.controller().documentFor(pdf));
             QVERIFY2(conversionProgress(), "the conversion went with the landing window");
         }
-        QTRY_COMPARE_WITH_TIMEOUT(shell.controller().documents().size(), 2, 180000);
+        QTRY_COMPARE_WITH_TIMEOUT(shell.controller().documents().size(), 2, testsupport::hangGuardMs);
         QStringList names;
         for (const app::DocumentWindow* window : shell.controller().documents())
             names << QFileInfo(window->filePath()).fileName();

@@ -238,7 +238,7 @@ private slots:
 
         std::optional<bool> saved;
         window->save([&](bool ok) { saved = ok; });
-        QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(saved.has_value(), testsupport::hangGuardMs);
         // Nothing in these files stands in a save's way; were it refused, the file must be as it was.
         if (!*saved) {
             QVERIFY(readAll(path) == bytes);

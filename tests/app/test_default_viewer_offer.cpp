@@ -2,15 +2,14 @@
 // its texts, both answers remembered, only "Set as Default" changing the default, and no offer when Zepla
 // already is the default or the offer was answered before.
 #include "ShellFixture.h"
+#include "TestWorld.h"
 #include "app/DefaultPDFPrompt.h"
 #include "core/DefaultPDFHandler.h"
 #include "core/DesktopEntry.h"
 #include "core/Settings.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zepla;
@@ -21,7 +20,7 @@ namespace {
 QString xdgMime(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral("xdg-mime"), arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(testsupport::hangGuardMs) || process.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("<xdg-mime did not run>");
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
@@ -64,24 +63,16 @@ QPushButton* button(QMessageBox* box, const QString& text) {
 class TestDefaultViewerOffer : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_root;
+    testsupport::TestWorld m_world;
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_root.isValid());
-        qputenv("HOME", m_root.filePath("home").toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_root.filePath("config").toLocal8Bit());
-        qputenv("XDG_DATA_HOME", m_root.filePath("data").toLocal8Bit());
-        qputenv("XDG_DATA_DIRS", m_root.filePath("system").toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", m_root.filePath("system").toLocal8Bit());
-        qunsetenv("XDG_CURRENT_DESKTOP");
-        for (const char* sub : {"home", "config", "data", "system/applications"})
-            QDir(m_root.path()).mkpath(QString::fromLatin1(sub));
+        QVERIFY(m_world.isValid());
         QCOMPARE(platform::DesktopEntry::installForBuildRun(QCoreApplication::applicationFilePath(),
-                                                            m_root.filePath("data")),
+                                                            m_world.path("data")),
                  std::nullopt);
         // Another PDF viewer, the default until the user says otherwise.
-        QFile other(m_root.filePath("system/applications/") + kOtherViewer);
+        QFile other(m_world.path("system/share/applications/") + kOtherViewer);
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.write("[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=/bin/true %F\n"
                     "MimeType=application/pdf;\n");
@@ -140,7 +131,10 @@ private slots:
         QTest::mouseClick(button(Prompt::visibleOffer(), "Set as Default"), Qt::LeftButton);
         QCOMPARE(answered(), QVariant(true));
         QTRY_COMPARE(defaultViewer(), QStringLiteral("zepla.desktop"));
-        QVERIFY(platform::DefaultPDFHandler::isDefault());
+        std::optional<bool> isDefault;
+        platform::DefaultPDFHandler::queryIsDefault([&isDefault](bool answer) { isDefault = answer; });
+        QTRY_VERIFY(isDefault.has_value());
+        QVERIFY(*isDefault);
     }
 
     // Already the default: no offer, and the answer stays unwritten, so the offer can come once the user

@@ -136,7 +136,7 @@ private slots:
         QProcess qpdf;
         qpdf.start("qpdf", {"--allow-weak-crypto", "--encrypt", "pw", "owner", "128", "--use-aes=n", "--",
                             plain, path});
-        QVERIFY2(qpdf.waitForFinished(30000) && qpdf.exitCode() == 0,
+        QVERIFY2(qpdf.waitForFinished(testsupport::hangGuardMs) && qpdf.exitCode() == 0,
                  "qpdf did not run (scripts/setup installs it)");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
@@ -373,7 +373,7 @@ private slots:
         auto progress = std::make_unique<app::OpenProgress>("Large.pdf", &parent);
         QWidget* window = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((window = parent.findChild<QWidget*>("openProgress")) && window->isVisible(),
-                                 10000);
+                                 testsupport::hangGuardMs);
         QCOMPARE(window->findChild<QLabel*>()->text(), QStringLiteral("Opening “Large.pdf”…"));
         QPointer<QWidget> gone = window;
         progress.reset();

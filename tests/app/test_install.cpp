@@ -23,7 +23,8 @@ Run run(const QString& program, const QStringList& arguments, const QProcessEnvi
         process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
-    result.ran = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
+    result.ran =
+        process.waitForFinished(testsupport::hangGuardMs) && process.exitStatus() == QProcess::NormalExit;
     result.exitCode = process.exitCode();
     result.output = QString::fromLocal8Bit(process.readAll());
     return result;

@@ -35,7 +35,7 @@ private slots:
         // The child dies by a signal once a megabyte of the new bytes is written, well before the end.
         QProcess child;
         child.start(SAVE_CHILD, {path});
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(testsupport::hangGuardMs));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
         QCOMPARE(readTestFile(path), original);

@@ -77,7 +77,7 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(environment);
         second.start(ZEPLA_PROGRAM, {pdf});
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.waitForFinished(testsupport::hangGuardMs));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
@@ -91,7 +91,7 @@ private slots:
         QProcess third;
         third.setProcessEnvironment(environment);
         third.start(ZEPLA_PROGRAM, {});
-        QVERIFY(third.waitForFinished(10000));
+        QVERIFY(third.waitForFinished(testsupport::hangGuardMs));
         QCOMPARE(third.exitCode(), 0);
         QCOMPARE(first.state(), QProcess::Running);
 

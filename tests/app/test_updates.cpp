@@ -61,10 +61,14 @@ struct Shell {
     }
 };
 
-platform::UpdateChecker::Options feedAt(const QUrl& feed) {
+// The time limit is the hang guard, so that a busy machine never turns an answer into "did not answer"; a
+// feed that never answers gets a short one of its own.
+platform::UpdateChecker::Options
+feedAt(const QUrl& feed,
+       std::chrono::milliseconds timeLimit = std::chrono::milliseconds(testsupport::hangGuardMs)) {
     platform::UpdateChecker::Options options{feed, QStringLiteral("1.2.0")};
     options.allowLoopbackHttp = true;
-    options.timeLimit = std::chrono::milliseconds(400);
+    options.timeLimit = timeLimit;
     return options;
 }
 
@@ -110,7 +114,7 @@ private slots:
     void theItemIsOffWhileACheckRuns() {
         TestHttpServer server;
         server.setReplies({{200, "", "application/xml", CannedReply::Delivery::silent}});
-        Shell shell(feedAt(server.baseAddress()));
+        Shell shell(feedAt(server.baseAddress(), std::chrono::milliseconds(400)));
         QAction* item = checkItem(shell.window);
         QVERIFY(item->isEnabled());
         QSignalSpy shown(&shell.updater, &app::UpdaterController::resultShown);

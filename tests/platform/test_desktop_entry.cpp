@@ -62,7 +62,8 @@ private slots:
         QProcess validate;
         validate.setProcessChannelMode(QProcess::MergedChannels);
         validate.start("desktop-file-validate", {entry});
-        QVERIFY2(validate.waitForFinished(10000), "desktop-file-validate did not run (desktop-file-utils)");
+        QVERIFY2(validate.waitForFinished(testsupport::hangGuardMs),
+                 "desktop-file-validate did not run (desktop-file-utils)");
         const QByteArray said = validate.readAll();
         QCOMPARE(validate.exitStatus(), QProcess::NormalExit);
         QVERIFY2(validate.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());

@@ -3,16 +3,9 @@
 // source, so Qt's QTRY_* checks without a timeout of their own wait up to the guard rather than five seconds.
 #pragma once
 
+#include "HangGuardTimes.h"
+
 #include <QtTest/qtestcase.h>
-
-namespace testsupport {
-
-// How long a test waits for an event before calling it lost.
-inline constexpr int hangGuardMs = 120000;
-// The same for the end of long work (a hundred pages drawn), which two busy cores may take minutes over.
-inline constexpr int longWorkGuardMs = 900000;
-
-} // namespace testsupport
 
 #undef QTRY_VERIFY
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, ::testsupport::hangGuardMs)

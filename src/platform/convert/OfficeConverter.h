@@ -28,7 +28,9 @@ using ConversionResult = Result<QString, ConversionError>;
 namespace OfficeConverter {
 
 struct Options {
-    std::chrono::milliseconds timeLimit{std::chrono::minutes(2)};
+    // A guard against a LibreOffice that hangs, not a measure of patience: starting on a fresh profile on a
+    // busy machine takes minutes, and the user can cancel any time before.
+    std::chrono::milliseconds timeLimit{std::chrono::minutes(10)};
     // Checked several times a second; when it turns true the conversion stops and reports Cancelled.
     const std::atomic<bool>* cancelled = nullptr;
     // The LibreOffice program; empty means "soffice" found on the search path.

@@ -22,12 +22,6 @@ bool namesZepla(QProcess& query) {
 
 } // namespace
 
-bool isDefault() {
-    QProcess query;
-    startQuery(query);
-    return query.waitForFinished(5000) && namesZepla(query);
-}
-
 void queryIsDefault(std::function<void(bool)> completion) {
     auto* query = new QProcess(QCoreApplication::instance());
     QObject::connect(query, &QProcess::errorOccurred, query,

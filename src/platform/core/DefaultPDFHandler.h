@@ -12,11 +12,9 @@ namespace zepla::platform::DefaultPDFHandler {
 // The desktop entry the desktop knows Zepla by.
 inline constexpr const char* desktopEntryName = "zepla.desktop";
 
-// True when `xdg-mime query default application/pdf` names Zepla's desktop entry; false when nothing is
-// registered or xdg-mime cannot run.
-bool isDefault();
-
-// The same answer without waiting for xdg-mime: `completion` gets it on the calling (main) thread.
+// Whether `xdg-mime query default application/pdf` names Zepla's desktop entry, without waiting for xdg-mime:
+// `completion` gets the answer on the calling (main) thread whenever xdg-mime gives it, however busy the
+// machine; false when nothing is registered or xdg-mime cannot run.
 void queryIsDefault(std::function<void(bool)> completion);
 
 // The preference that remembers that the one-time offer to become the default viewer was answered.

@@ -106,7 +106,6 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent, Qt::Window) {
         (ollamaKey && !ollamaKey->isEmpty()) || !ai::APIKeyStore::allKeys(APIProviderKind::groq).isEmpty();
     m_isKeySaved = anyKey;
     m_usingBuiltInAPI = !anyKey;
-    m_isDefaultPDFViewer = platform::DefaultPDFHandler::isDefault();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
@@ -123,6 +122,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent, Qt::Window) {
         m_errorLine->show();
     }
     refresh();
+    askWhetherDefault();
 
     // A window without a menu bar of its own still takes the keys every window of the application takes.
     for (const QKeySequence& keys : {QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence(Qt::Key_Escape)})
@@ -307,8 +307,19 @@ void SettingsView::setAsDefault() {
     platform::DefaultPDFHandler::setAsDefault([self](const std::optional<QString>&) {
         if (!self)
             return;
-        self->m_isDefaultPDFViewer = platform::DefaultPDFHandler::isDefault();
         self->m_setDefaultButton->setEnabled(true);
+        self->askWhetherDefault();
+    });
+}
+
+// xdg-mime may take seconds on a busy desktop, and the window never waits for it: the row offers the button
+// until the answer comes.
+void SettingsView::askWhetherDefault() {
+    QPointer<SettingsView> self(this);
+    platform::DefaultPDFHandler::queryIsDefault([self](bool isDefault) {
+        if (!self)
+            return;
+        self->m_isDefaultPDFViewer = isDefault;
         self->refresh();
     });
 }

@@ -39,6 +39,7 @@ private:
     bool canStore();
     void keyChanged();
     void setAsDefault();
+    void askWhetherDefault();
     void refresh();
 
     bool m_isKeySaved = false;

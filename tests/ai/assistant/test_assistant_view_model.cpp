@@ -608,7 +608,7 @@ private slots:
         QTRY_VERIFY(!model->isLoadingHistory());
         model->setDraft("Where is the proof?");
         model->submit();
-        QTRY_COMPARE_WITH_TIMEOUT(provider->answered(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(provider->answered(), 2, testsupport::hangGuardMs);
         QVERIFY(!model->isRunning());
         QCOMPARE(servers.configured.requests().size(), 2);
         QCOMPARE(servers.requestsElsewhere(), 0);

@@ -1,5 +1,6 @@
 // The chat history file: its exact format and place, a private mode, reading what can be read while
 // keeping the original, background saves in order, and two windows on one file.
+#include "Unprivileged.h"
 #include "chat/ChatHistoryStore.h"
 #include "core/SerialWriter.h"
 #include "support/TestHome.h"
@@ -151,12 +152,12 @@ private slots:
 
     // A file the user cannot read is moved aside whole before any save, never written over.
     void movesAnUnreadableFileAside() {
+        ZEPLA_RUN_AS_ORDINARY_USER();
         const QString path = ChatHistoryStore::fileURL(key);
         const QByteArray bytes = ChatHistoryStore::encode({session()});
         writeBytes(path, bytes);
         QFile::setPermissions(path, QFileDevice::WriteOwner);
-        if (QFile(path).open(QIODevice::ReadOnly))
-            QSKIP("running with rights that read any file");
+        QVERIFY2(!QFile(path).open(QIODevice::ReadOnly), "an ordinary user reads a file kept from them");
         const ChatHistoryStore::ChatHistory history = loadNow(key);
         QVERIFY(history.sessions.isEmpty());
         ChatHistoryStore::save({}, key);

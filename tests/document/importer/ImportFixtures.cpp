@@ -95,7 +95,7 @@ QByteArray pngHeaderOnly(const QSize& size) {
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + bigEndian32(13) + ihdr + bigEndian32(crc);
 }
 
-QString docxFromText(const QString& folder, const QString& text) {
+OfficeFixture docxFromText(const QString& folder, const QString& text) {
     const QString source = QDir(folder).filePath("made-by-office.txt");
     QFile file(source);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include "ExternalTool.h"
+
 namespace importfixtures {
 
 // A JPEG of `size` pixels: `corner` fills its top-left quarter, white the rest.
@@ -19,7 +21,7 @@ void writeHeic(const QString& path, const QSize& size);
 // The first bytes of a PNG file announcing a picture of `size` pixels, without its pixel data.
 QByteArray pngHeaderOnly(const QSize& size);
 
-// A .docx written by LibreOffice from a plain text file holding `text`; qFatal when that fails.
-QString docxFromText(const QString& folder, const QString& text);
+// A .docx written by LibreOffice from a plain text file holding `text`, or why there is none.
+OfficeFixture docxFromText(const QString& folder, const QString& text);
 
 } // namespace importfixtures

@@ -237,8 +237,9 @@ private slots:
     }
 
     void wordFilesGoThroughLibreOffice() {
-        const QString docx = importfixtures::docxFromText(m_dir.path(), "Quarterly zebra inventory");
-        const QString pdf = converted(docx);
+        const OfficeFixture docx = importfixtures::docxFromText(m_dir.path(), "Quarterly zebra inventory");
+        QVERIFY2(!docx.path.isEmpty(), docx.report.constData());
+        const QString pdf = converted(docx.path);
         QVERIFY(pdfText(pdf).contains("Quarterly zebra inventory"));
         QVERIFY(!failureOf(write("garbage.docx", QByteArray(20000, 'x'))).isEmpty());
     }

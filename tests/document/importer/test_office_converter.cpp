@@ -70,13 +70,13 @@ private slots:
         const QString pidFile = m_dir.filePath("helper.pid");
         OfficeConverter::Options options;
         options.program =
-            script("hanging-soffice", "sleep 300 &\necho $! > " + pidFile.toUtf8() + "\nsleep 300\n");
+            script("hanging-soffice", "sleep 3600 &\necho $! > " + pidFile.toUtf8() + "\nsleep 3600\n");
         options.timeLimit = std::chrono::milliseconds(1500);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(errorKind(OfficeConverter::toPdf(source(), m_dir.path(), options)),
                  ConversionError::Kind::TimedOut);
-        QVERIFY(clock.elapsed() < testsupport::hangGuardMs); // far short of the program's 300 s
+        QVERIFY(clock.elapsed() < testsupport::hangGuardMs); // far short of the program's hour
         QFile helper(pidFile);
         QVERIFY(helper.open(QIODevice::ReadOnly));
         const qint64 helperPid = helper.readAll().trimmed().toLongLong();

@@ -27,7 +27,7 @@ std::shared_ptr<pdf::Document> encrypted(const QString& password, int pages = 3)
 int qpdfRequiresPassword(const QString& path) {
     QProcess qpdf;
     qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), path});
-    qpdf.waitForFinished();
+    qpdf.waitForFinished(testsupport::hangGuardMs);
     return qpdf.exitCode();
 }
 

@@ -420,7 +420,7 @@ private slots:
 
         QProcess pdftoppm;
         pdftoppm.start("pdftoppm", {"-png", "-r", "72", "-cropbox", "-singlefile", path, path});
-        QVERIFY(pdftoppm.waitForFinished(60000));
+        QVERIFY(pdftoppm.waitForFinished(testsupport::hangGuardMs));
         QCOMPARE(pdftoppm.exitCode(), 0);
         const QImage other(path + ".png");
         const QImage ours = reopened->render(0, 1).value();

@@ -113,6 +113,13 @@ QList<Structure> structures() {
          {100, 404},
          QStringLiteral("Edited line here"),
          {}},
+        // TD sets the leading that the T* after it moves by: the line edited is reached only through both.
+        {"a line reached by T* after TD",
+         "BT /F1 12 Tf 72 520 Td (Line above the moves) Tj 0 -20 TD (Line set by TD) Tj T* (Line after T "
+         "star) Tj T* (Last line kept) Tj ET",
+         {100, 484},
+         QStringLiteral("Line after T star"),
+         {}},
         // Baselines 12.6 points apart, each line a text object of its own, as LibreOffice writes them.
         {"tight leading with tall glyph boxes",
          "BT /F2 11 Tf 72 700 Td (Body line number one, the first.) Tj ET "
@@ -272,7 +279,7 @@ class TestLineEditKeepsThePage : public AnnotatingViewHarness {
     static QString popplerText(const QString& path) {
         const ToolRun run = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         if (run.exitCode != 0)
-            qFatal("pdftotext failed on %s", qPrintable(path));
+            QTest::qFail(run.report.constData(), __FILE__, __LINE__);
         return QString::fromUtf8(run.out);
     }
 

@@ -163,7 +163,7 @@ private slots:
         QProcess render;
         render.start("pdftoppm", {"-r", "72", "-png", "-singlefile", "-x", "472", "-y", "0", "-W", "120",
                                   "-H", "100", path, dir.filePath("note")});
-        QVERIFY(render.waitForFinished(20000) && render.exitCode() == 0);
+        QVERIFY(render.waitForFinished(testsupport::hangGuardMs) && render.exitCode() == 0);
         const QImage card(dir.filePath("note.png"));
         int dark = 0;
         for (int y = 30; y < 88; ++y) // inside the card, clear of its outline

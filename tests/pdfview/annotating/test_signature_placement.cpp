@@ -200,7 +200,7 @@ private slots:
         const QString path = testdocs::saveTo(*m_doc, dir.filePath("signed.pdf"));
         QProcess pdftoppm;
         pdftoppm.start("pdftoppm", {"-png", "-r", "72", "-cropbox", "-singlefile", path, path});
-        QVERIFY(pdftoppm.waitForFinished(60000));
+        QVERIFY(pdftoppm.waitForFinished(testsupport::hangGuardMs));
         QCOMPARE(pdftoppm.exitCode(), 0);
         const QImage other(path + ".png");
         auto reopened = fixtures::openOrFail(m_doc->save().value());

@@ -115,10 +115,10 @@ class TestTextEdit : public AnnotatingViewHarness {
         // The rewritten page content is sound PDF, as qpdf reads it.
         const ToolRun check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
         if (check.exitCode != 0 || check.out.contains("WARNING"))
-            qFatal("qpdf --check: %s", check.out.constData());
+            QTest::qFail(check.report.constData(), __FILE__, __LINE__);
         const ToolRun run = runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         if (run.exitCode != 0)
-            qFatal("pdftotext failed");
+            QTest::qFail(run.report.constData(), __FILE__, __LINE__);
         return QString::fromUtf8(run.out);
     }
 

@@ -101,7 +101,7 @@ private slots:
         const QString pdf = testdocs::saveTo(*m_doc, m_dir.filePath("highlight.pdf"));
         QProcess render;
         render.start("pdftoppm", {"-r", "72", "-png", "-singlefile", pdf, m_dir.filePath("highlight")});
-        QVERIFY(render.waitForFinished(20000) && render.exitCode() == 0);
+        QVERIFY(render.waitForFinished(testsupport::hangGuardMs) && render.exitCode() == 0);
         const QImage image(m_dir.filePath("highlight.png"));
         QVERIFY(!image.isNull());
         // The first line's band: y from 792 - 710 to 792 - 698 in pixels at 72 dpi.

@@ -50,7 +50,7 @@ using WordBoxes = std::vector<std::pair<QString, QRectF>>;
 WordBoxes popplerWords(const QString& path) {
     const ToolRun run = runTool("pdftotext", {"-cropbox", "-bbox", path, "-"});
     if (run.exitCode != 0)
-        qFatal("pdftotext failed");
+        QTest::qFail(run.report.constData(), __FILE__, __LINE__);
     WordBoxes words;
     const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)<"));
@@ -67,7 +67,7 @@ WordBoxes popplerWords(const QString& path) {
 WordBoxes mupdfWords(const QString& path) {
     const ToolRun run = runTool("mutool", {"draw", "-F", "stext", "-o", "-", path});
     if (run.exitCode != 0)
-        qFatal("mutool failed");
+        QTest::qFail(run.report.constData(), __FILE__, __LINE__);
     WordBoxes words;
     const QRegularExpression item(QStringLiteral("<line |<char quad=\"([-\\d. ]+)\"[^>]* c=\"([^\"]*)\""));
     bool open = false;

@@ -3,6 +3,7 @@
 // as text, hex or UTF-16, not in annotations or form fields of its page; the file has one revision. Cases
 // cover plain text, text split in a TJ array, an annotation's contents and a field's value on the page, a
 // rotated page, an offset crop box with text hidden outside it, and an encrypted file.
+#include "ExternalProgram.h"
 #include "PdfFixtures.h"
 #include "TestDocuments.h"
 #include "annotations/RedactionMarkerAnnotation.h"
@@ -10,7 +11,6 @@
 #include "document/pages/PDFPageRasterizer.h"
 #include "pdfview/redaction/RedactionApplier.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,12 +77,12 @@ QList<QByteArray> forms(const QByteArray& word) {
     return result;
 }
 
+// What `program` printed; a program that did not run fails the test case with its own words.
 QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        qFatal("%s did not run", qPrintable(program));
-    return QString::fromUtf8(process.readAllStandardOutput());
+    const testsupport::ProgramRun checker = testsupport::runProgram(program, arguments);
+    if (!checker.ended)
+        QTest::qFail(checker.report().constData(), __FILE__, __LINE__);
+    return QString::fromUtf8(checker.out);
 }
 
 std::unique_ptr<PDFEditorDocument> editorDocument(const QByteArray& bytes, const QString& password = {}) {

@@ -42,10 +42,10 @@ private slots:
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(HOSTILE_CHILD, {path, file.password});
             QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-            if (!child.waitForFinished(20000)) {
+            if (!child.waitForFinished(testsupport::hangGuardMs)) {
                 child.kill();
                 child.waitForFinished();
-                QFAIL(qPrintable(file.name + ": no answer within 20 s"));
+                QFAIL(qPrintable(file.name + ": no answer within the hang guard"));
             }
             QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                      qPrintable(file.name + ": the child crashed"));

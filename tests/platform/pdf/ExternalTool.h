@@ -1,12 +1,12 @@
 // Files for tests to read: bytes written to a path, and command-line tools that read files (pdfinfo,
-// pdftotext, soffice, ...). A missing tool stops the test run, so a test never passes for want of its
-// checker.
+// pdftotext, soffice, ...). A tool that is missing, fails or hangs gives a run that says so, so a test never
+// passes for want of its checker and a slow fixture maker fails only the case that needed it.
 #pragma once
+
+#include "../../support/ExternalProgram.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -20,34 +20,32 @@ inline QString writeTestBytes(const QString& path, const QByteArray& bytes) {
 }
 
 struct ToolRun {
-    int exitCode = -1; // -1 when the tool crashed or did not finish in time
+    int exitCode = -1; // -1 when the tool is missing, crashed or hung past the guard
     QByteArray out;
+    QByteArray report; // what ran and how it ended, with its output, for a failed check to show
 };
 
-inline ToolRun runTool(const QString& program, const QStringList& arguments, int timeoutMs = 120000) {
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        qFatal("%s is needed (scripts/setup installs it)", qPrintable(program));
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput()};
+inline ToolRun runTool(const QString& program, const QStringList& arguments) {
+    const testsupport::ProgramRun run = testsupport::runProgram(program, arguments);
+    return {run.ended ? run.exitCode : -1, run.out, run.report()};
 }
 
+// A file LibreOffice made for a test, or why there is none.
+struct OfficeFixture {
+    QString path; // empty when LibreOffice did not write it
+    QByteArray report;
+};
+
 // Converts `source` with LibreOffice (a private profile inside `folder`) to `filter` ("docx", "xlsx", ...)
-// and returns the file written into `folder`; qFatal when LibreOffice does not write it.
-inline QString convertWithOffice(const QString& source, const QString& filter, const QString& folder) {
+// into `folder`.
+inline OfficeFixture convertWithOffice(const QString& source, const QString& filter, const QString& folder) {
     const QString profile = folder + "/office-profile";
-    runTool("soffice", {"-env:UserInstallation=file://" + profile, "--headless", "--convert-to", filter,
-                        "--outdir", folder, source});
+    const ToolRun run = runTool("soffice", {"-env:UserInstallation=file://" + profile, "--headless",
+                                            "--convert-to", filter, "--outdir", folder, source});
     QString name = source.section('/', -1);
     name = name.left(name.lastIndexOf('.')) + '.' + filter.section(':', 0, 0);
     const QString written = folder + '/' + name;
     if (!QFileInfo(written).isFile())
-        qFatal("LibreOffice did not write %s", qPrintable(written));
-    return written;
+        return {QString(), "LibreOffice did not write " + written.toLocal8Bit() + "\n" + run.report};
+    return {written, QByteArray()};
 }

@@ -153,9 +153,43 @@ private slots:
         file.close();
         QProcess qpdf;
         qpdf.start("qpdf", {"--check", file.fileName()});
-        QVERIFY2(qpdf.waitForFinished(30000), "qpdf did not run (scripts/setup installs it)");
+        QVERIFY2(qpdf.waitForFinished(testsupport::hangGuardMs),
+                 "qpdf did not run (scripts/setup installs it)");
         QCOMPARE(qpdf.exitStatus(), QProcess::NormalExit);
         QVERIFY2(qpdf.exitCode() == 0, qpdf.readAllStandardOutput().constData());
+    }
+
+    // A tree rebuilt from its pages keeps what each page inherited from the node between it and the root: a
+    // turned or cropped page stays turned or cropped, open and saved.
+    void rebuiltTreesKeepWhatPagesInherit_data() {
+        QTest::addColumn<QByteArray>("inherited");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QRectF>("cropBox");
+        QTest::newRow("rotation") << QByteArray("/Rotate 90") << 90 << QRectF(0, 0, 200, 200);
+        QTest::newRow("crop box") << QByteArray("/CropBox [0 0 100 150]") << 0 << QRectF(0, 0, 100, 150);
+    }
+    void rebuiltTreesKeepWhatPagesInherit() {
+        QFETCH(QByteArray, inherited);
+        QFETCH(int, rotation);
+        QFETCH(QRectF, cropBox);
+        // The root's count lies, so the tree is rebuilt with every page right under the root.
+        const QByteArray bytes = fixtures::assemblePdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 99 >>",
+             "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 " + inherited + " >>",
+             pageBody(3, 6), pageBody(3, 7), content("Alpha"), content("Beta")});
+        auto opened = Document::open(bytes);
+        QVERIFY2(opened.ok(), why(opened).constData());
+        auto saved = opened.value()->save();
+        QVERIFY2(saved.ok(), why(saved).constData());
+        for (const auto& d : {opened.value(), Document::open(saved.value()).value()}) {
+            QCOMPARE(d->pageCount(), 2);
+            for (int i = 0; i < 2; ++i) {
+                const auto geometry = d->geometry(i);
+                QVERIFY2(geometry.ok(), why(geometry).constData());
+                QCOMPARE(geometry.value().rotation, rotation);
+                QCOMPARE(geometry.value().cropBox, cropBox);
+            }
+        }
     }
 
     // A form field that is its own parent must not make copying its page loop.

@@ -27,7 +27,7 @@ struct Run {
 Run run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
-    const bool finished = p.waitForFinished(60000);
+    const bool finished = p.waitForFinished(testsupport::hangGuardMs);
     return {finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             p.readAllStandardOutput()};
 }

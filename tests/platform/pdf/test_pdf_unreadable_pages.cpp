@@ -98,7 +98,7 @@ QByteArray bodyOf(const QByteArray& file, int number) {
 QStringList qpdfIssues(const QString& path) {
     QProcess qpdf;
     qpdf.start("qpdf", {"--check", path});
-    qpdf.waitForFinished(60000);
+    qpdf.waitForFinished(testsupport::hangGuardMs);
     QStringList issues;
     const QString out = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
     for (QString line : out.split('\n'))

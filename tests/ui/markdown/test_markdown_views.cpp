@@ -308,7 +308,7 @@ private slots:
         auto* view = new MarkdownContent(text, Qt::black);
         area.setWidget(view);
         area.show();
-        QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), testsupport::hangGuardMs);
         area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
         const auto lastDocument = [&]() -> QTextDocument* {
             const QList<QWidget*> views = view->blockViews();
@@ -512,7 +512,7 @@ private slots:
 
         QSignalSpy completed(view.get(), &MarkdownContent::completed);
         held.release();
-        QVERIFY(completed.wait(60000));
+        QVERIFY(completed.wait(testsupport::hangGuardMs));
         QVERIFY(view->isComplete());
         QVERIFY(!showsPlaceholder(*view, size));
         const QImage typeset = pixels(*MathImageRenderer::renderUncached(latex, size, Qt::black, ratio));
@@ -541,7 +541,7 @@ private slots:
                 ++turnsWhileTypesetting;
         });
         beat.start();
-        QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), testsupport::hangGuardMs);
         beat.stop();
         QVERIFY(turnsWhileTypesetting > 0);
         const auto typeset = MathImageRenderer::renderUncached(latex, MarkdownBlockViews::equationSize,
@@ -594,7 +594,7 @@ private slots:
             ++beats;
         });
         beat.start();
-        QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isComplete(), testsupport::hangGuardMs);
         beat.stop();
         qInfo("%lld pieces, first turn %lld ms, longest stall %lld ms",
               static_cast<long long>(view->pieceCount()), static_cast<long long>(firstTurn),

@@ -184,7 +184,7 @@ private slots:
         QVERIFY(!sheet.isVisible());
         QProcess qpdf;
         qpdf.start("qpdf", {"--requires-password", answer});
-        qpdf.waitForFinished();
+        QVERIFY(qpdf.waitForFinished(testsupport::hangGuardMs));
         QCOMPARE(qpdf.exitCode(), 0);
         auto copy = pdf::Document::openFile(answer).value();
         QVERIFY(copy->authenticate("s3cret"));

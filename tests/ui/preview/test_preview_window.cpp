@@ -62,8 +62,8 @@ QString writeEpub(const QString& path, const QString& chapterBody) {
                            "for n in ['META-INF/container.xml','content.opf','chapter.xhtml']:\n"
                            "    z.write(d+'/'+n,n,zipfile.ZIP_DEFLATED)\n"
                            "z.close()\n";
-    if (runTool("python3", {"-c", script, path, folder}).exitCode != 0)
-        qFatal("cannot zip %s", qPrintable(path));
+    if (const ToolRun zip = runTool("python3", {"-c", script, path, folder}); zip.exitCode != 0)
+        QTest::qFail(zip.report.constData(), __FILE__, __LINE__);
     return path;
 }
 
@@ -71,8 +71,9 @@ PreviewContentView* waitForText(PreviewWindowController* controller) {
     PreviewContentView* content = controller->content();
     if (!content->isTextReady()) {
         QSignalSpy ready(content, &PreviewContentView::textReady);
-        if (!ready.wait(180000))
-            qFatal("the preview's text never came");
+        // The test case fails here; what follows only adds its own failures.
+        if (!ready.wait(testsupport::hangGuardMs))
+            QTest::qFail("the preview's text never came", __FILE__, __LINE__);
     }
     return content;
 }
@@ -98,9 +99,10 @@ private slots:
     void spreadsheetInCapitalsIsShownWithItsText() {
         const QString csv =
             writeTestBytes(m_dir.filePath("ledger.csv"), "Item,Amount\nZebrafeed,42\nOstrichwax,7\n");
-        const QString xlsx = convertWithOffice(csv, "xlsx", m_dir.path());
+        const OfficeFixture xlsx = convertWithOffice(csv, "xlsx", m_dir.path());
+        QVERIFY2(!xlsx.path.isEmpty(), xlsx.report.constData());
         const QString capitals = m_dir.filePath("LEDGER.XLSX");
-        QVERIFY(QFile::rename(xlsx, capitals));
+        QVERIFY(QFile::rename(xlsx.path, capitals));
 
         PreviewWindowController* controller = PreviewWindowController::open(capitals);
         PreviewContentView* content = controller->content();
@@ -125,8 +127,9 @@ private slots:
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.presentation">
 <office:body><office:presentation><draw:page draw:name="one"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Migrating flamingos</text:p></draw:text-box></draw:frame></draw:page></office:presentation></office:body></office:document>
 )");
-        const QString pptx = convertWithOffice(flat, "pptx", m_dir.path());
-        PreviewWindowController* controller = PreviewWindowController::open(pptx);
+        const OfficeFixture pptx = convertWithOffice(flat, "pptx", m_dir.path());
+        QVERIFY2(!pptx.path.isEmpty(), pptx.report.constData());
+        PreviewWindowController* controller = PreviewWindowController::open(pptx.path);
         PreviewContentView* content = waitForText(controller);
         QVERIFY2(content->indexedText().contains("Migrating flamingos"), qPrintable(content->indexedText()));
         // The slide is fitted to the width: never a horizontal scroll bar, and a vertical one only when the
@@ -303,7 +306,8 @@ private slots:
             converting->window()->close();
         }
         QTRY_VERIFY_WITH_TIMEOUT(
-            std::all_of(closed.cbegin(), closed.cend(), [](const auto& c) { return c.isNull(); }), 60000);
+            std::all_of(closed.cbegin(), closed.cend(), [](const auto& c) { return c.isNull(); }),
+            testsupport::hangGuardMs);
         QCOMPARE(PreviewWindowController::openControllers(), QList<PreviewWindowController*>{kept});
         waitForText(kept);
         QVERIFY(!kept->content()->errorLine()->isHidden());

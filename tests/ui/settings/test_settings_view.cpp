@@ -1,5 +1,7 @@
 // The settings window on a preferences file and XDG folders of the test's own: its states, what it stores,
 // and the default-viewer row against xdg-mime.
+#include "TestWorld.h"
+#include "Unprivileged.h"
 #include "core/Settings.h"
 #include "keys/APIKeyStore.h"
 #include "ui/settings/SettingsView.h"
@@ -16,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <unistd.h>
+#include <signal.h>
 
 using namespace zepla;
 using ai::APIProviderKind;
@@ -40,7 +42,7 @@ QLineEdit* field(ui::SettingsView& view, const QString& placeholder) {
 QString queryDefault() {
     QProcess query;
     query.start(QStringLiteral("xdg-mime"), {"query", "default", "application/pdf"});
-    if (!query.waitForFinished(5000) || query.exitCode() != 0)
+    if (!query.waitForFinished(testsupport::hangGuardMs) || query.exitCode() != 0)
         return QStringLiteral("<xdg-mime failed>");
     return QString::fromUtf8(query.readAllStandardOutput()).trimmed();
 }
@@ -54,7 +56,14 @@ const QString kNone = QStringLiteral("No active configuration");
 class TestSettingsView : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_root;
+    testsupport::TestWorld m_world;
+
+    void writeZeplaEntry() {
+        QFile file(m_world.path("data/applications/zepla.desktop"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[Desktop Entry]\nType=Application\nName=Zepla\nExec=zepla %F\nMimeType=application/pdf;\n");
+    }
 
     void resetPreferences() {
         platform::userSettings()->clear();
@@ -63,13 +72,8 @@ class TestSettingsView : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_root.isValid());
-        for (const char* sub : {"home", "config", "data/applications"})
-            QDir(m_root.path()).mkpath(QString::fromLatin1(sub));
-        qputenv("HOME", m_root.filePath("home").toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", m_root.filePath("config").toLocal8Bit());
-        qputenv("XDG_DATA_HOME", m_root.filePath("data").toLocal8Bit());
-        qputenv("XDG_DATA_DIRS", m_root.filePath("none").toLocal8Bit());
+        QVERIFY(m_world.isValid());
+        QVERIFY(QDir(m_world.path("data")).mkpath("applications"));
     }
 
     void init() { resetPreferences(); }
@@ -95,9 +99,8 @@ private slots:
         QTest::newRow("read-only") << false;
     }
     void unusableSettingsFileIsSaidAndNothingClaimsSaved() {
+        ZEPLA_RUN_AS_ORDINARY_USER();
         QFETCH(bool, folder);
-        if (!folder && ::geteuid() == 0)
-            QSKIP("the superuser writes read-only files");
         const QString path =
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Zepla/Zepla.conf";
         QVERIFY(QFile::remove(path));
@@ -251,7 +254,7 @@ private slots:
     // Without the desktop entry the desktop cannot take Zepla as the default: the button stays. With it, the
     // row turns into the "your default" mark and xdg-mime reports the entry.
     void setAsDefault() {
-        const QString entry = m_root.filePath("data/applications/zepla.desktop");
+        const QString entry = m_world.path("data/applications/zepla.desktop");
         QFile::remove(entry);
         QCOMPARE(queryDefault(), QString());
         {
@@ -261,12 +264,8 @@ private slots:
             QTRY_VERIFY(button(view, "Set as Default")->isEnabled());
             QVERIFY(!view.isDefaultPDFViewer());
         }
-        QFile file(entry);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
-            "[Desktop Entry]\nType=Application\nName=Zepla\nExec=zepla %F\nMimeType=application/pdf;\n");
-        file.close();
-        QFile list(m_root.filePath("config/mimeapps.list"));
+        writeZeplaEntry();
+        QFile list(m_world.path("config/mimeapps.list"));
         QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
         list.write("[Default Applications]\napplication/pdf=other.desktop\n");
         list.close();
@@ -275,7 +274,43 @@ private slots:
         QTRY_VERIFY(view.isDefaultPDFViewer());
         QCOMPARE(view.findChild<QStackedWidget*>()->currentIndex(), 1);
         QCOMPARE(queryDefault(), QStringLiteral("zepla.desktop"));
-        QVERIFY(ui::SettingsView().isDefaultPDFViewer());
+        ui::SettingsView reopened;
+        QTRY_VERIFY(reopened.isDefaultPDFViewer());
+    }
+
+    // On a busy desktop xdg-mime answers late: the window opens without waiting for it (the query is still
+    // running when the window exists) and takes the answer whenever it comes.
+    void aLateAnswerOfXdgMimeStillCounts() {
+        writeZeplaEntry();
+        QFile list(m_world.path("config/mimeapps.list"));
+        QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        list.write("[Default Applications]\napplication/pdf=zepla.desktop\n");
+        list.close();
+        QCOMPARE(queryDefault(), QStringLiteral("zepla.desktop"));
+
+        // An xdg-mime that answers only once the test lets it, after the window exists.
+        QTemporaryDir slow;
+        const QString xdgMime = QStandardPaths::findExecutable("xdg-mime");
+        QFile script(slow.filePath("xdg-mime"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > \"" + QFile::encodeName(slow.filePath("pid")) +
+                     "\"\nwhile [ ! -e \"" + QFile::encodeName(slow.filePath("go")) +
+                     "\" ]; do sleep 0.05; done\nexec \"" + QFile::encodeName(xdgMime) + "\" \"$@\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(slow.path()) + ':' + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+        ui::SettingsView view;
+        QVERIFY(!view.isDefaultPDFViewer());
+        QTRY_VERIFY(QFileInfo(slow.filePath("pid")).size() > 0);
+        QFile pidFile(slow.filePath("pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        QVERIFY2(::kill(pidFile.readAll().trimmed().toInt(), 0) == 0, "the window gave up on xdg-mime");
+        QFile(slow.filePath("go")).open(QIODevice::WriteOnly);
+        QTRY_VERIFY(view.isDefaultPDFViewer());
+        QCOMPARE(view.findChild<QStackedWidget*>()->currentIndex(), 1);
     }
 };
 

@@ -507,7 +507,8 @@ private slots:
 
         QProcess qpdf;
         qpdf.start("qpdf", {"--qdf", "--object-streams=disable", path, "-"});
-        QVERIFY2(qpdf.waitForFinished(10000) && qpdf.exitStatus() == QProcess::NormalExit, "qpdf must run");
+        QVERIFY2(qpdf.waitForFinished(testsupport::hangGuardMs) && qpdf.exitStatus() == QProcess::NormalExit,
+                 "qpdf must run");
         QVERIFY(qpdf.readAllStandardOutput().contains("/Subtype /Square"));
 
         auto reopened = pdf::Document::open(saved.value());

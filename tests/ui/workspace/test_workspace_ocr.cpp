@@ -69,7 +69,7 @@ private slots:
         QSignalSpy turns(&w.workspace, &PDFEditorWorkspaceView::assistantTurnRequested);
         const pdf::PageHandle scan = w.document->pdfDocument()->page(0);
         QTest::mouseClick(w.workspace.toolbar()->ocrButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(turns.count(), 1, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(turns.count(), 1, testsupport::hangGuardMs);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Scanned page number 1 of the test"));
         QCOMPARE(turns.at(0).at(0).toString(), "Extracted text:\n\n" + QApplication::clipboard()->text());
         QCoreApplication::processEvents();
@@ -87,14 +87,14 @@ private slots:
         // Asking again while it runs starts nothing more.
         emit w.sidebar().ocrDocumentRequested();
         QCOMPARE(w.workspace.documentRecognitionProgress(), progress);
-        QTRY_VERIFY_WITH_TIMEOUT(progress->value() >= 1, 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(progress->value() >= 1, testsupport::hangGuardMs);
         QVERIFY(progress->labelText().contains(QStringLiteral("of 3 pages done")));
         if (const QString folder = qEnvironmentVariable("ZEPLA_SCREENSHOT_DIR"); !folder.isEmpty()) {
             progress->grab().save(folder + QStringLiteral("/ocr-progress.png"));
             QGuiApplication::primaryScreen()->grabWindow(0).save(folder +
                                                                  QStringLiteral("/ocr-progress-screen.png"));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(w.sidebar().pendingAlert().has_value(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.sidebar().pendingAlert().has_value(), testsupport::hangGuardMs);
         QCOMPARE(w.sidebar().pendingAlert()->title, QStringLiteral("Recognition Complete"));
         QCOMPARE(w.sidebar().pendingAlert()->message,
                  QStringLiteral("Added a searchable text layer to 3 pages."));

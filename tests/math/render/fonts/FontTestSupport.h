@@ -37,7 +37,7 @@ struct Stop {
 inline Stop runStopProbe(const QStringList& arguments) {
     QProcess probe;
     probe.start(QStringLiteral(MATHFONT_STOP_PROBE), arguments);
-    probe.waitForFinished(60000);
+    probe.waitForFinished(testsupport::hangGuardMs);
     const bool failed = probe.exitStatus() == QProcess::CrashExit || probe.exitCode() != 0;
     return {failed, QString::fromUtf8(probe.readAllStandardError())};
 }

@@ -162,6 +162,26 @@ private slots:
                                                table().spaceAfterScript());
     }
 
+    // Pushed apart, both scripts end exactly at the minimum gap; a superscript whose bottom is then still
+    // below its limit goes up to the limit, and the subscript comes up by as much, never down.
+    void pushedApartScriptsEndAtTheMinimumGap() {
+        const auto display = layout(listOf({scripted(atom("f"), chars("(y"), chars("(A")), atom("z")}));
+        const auto sup = scriptAt(display, 1);
+        const auto sub = scriptAt(display, 2);
+        // Where the scripts stood before they were pushed apart: too close, the superscript low.
+        const qreal supBottomAlone =
+            std::max(table().superscriptShiftUp(), sup->descent() + table().superscriptBottomMin()) -
+            sup->descent();
+        const qreal subTopAlone = -table().subscriptShiftDown() + sub->ascent();
+        QVERIFY(supBottomAlone - subTopAlone < table().subSuperscriptGapMin());
+        QVERIFY(supBottomAlone < table().superscriptBottomMaxWithSubscript());
+
+        const qreal supBottom = sup->position().y() - sup->descent();
+        const qreal subTop = sub->position().y() + sub->ascent();
+        QCOMPARE(supBottom, table().superscriptBottomMaxWithSubscript());
+        QCOMPARE(supBottom - subTop, table().subSuperscriptGapMin());
+    }
+
     void scriptOfScriptStaysScriptOfScript() {
         const auto innermost = listOf({scripted(atom("z"), chars("4"), nullptr)});
         const auto display =

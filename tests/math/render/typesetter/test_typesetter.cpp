@@ -72,6 +72,46 @@ private slots:
         QCOMPARE(typesetter.getInterElementSpace(left, right), mu * kMu * scale);
     }
 
+    // Every pair of TeX's eight atom classes spaces as the TeXbook's table in chapter 18 says, in text style
+    // and in script style, where the entries in parentheses fall away.
+    void spacingFollowsTheTeXbook() {
+        using T = MTMathAtomType;
+        const T classes[] = {T::ordinary, T::largeOperator, T::binaryOperator, T::relation,
+                             T::open,     T::close,         T::punctuation,    T::inner};
+        // Rows are the left atom, columns the right one: 0 none, 1 thin, 2 medium, 3 thick, a parenthesised
+        // space only outside scripts, * a pair that cannot occur (no space).
+        const char* const table[] = {
+            "0 1 (2) (3) 0 0 0 (1)",
+            "1 1 * (3) 0 0 0 (1)",
+            "(2) (2) * * (2) * * (2)",
+            "(3) (3) * 0 (3) 0 0 (3)",
+            "0 0 * 0 0 0 0 0",
+            "0 1 (2) (3) 0 0 0 (1)",
+            "(1) (1) * (1) (1) (1) (1) (1)",
+            "(1) 1 (2) (3) (1) 0 (1) (1)",
+        };
+        const qreal muOf[] = {0, 3, 4, 5};
+        for (const MTLineStyle style : {MTLineStyle::text, MTLineStyle::script}) {
+            const MTTypesetter typesetter(defaultFont(), style, false, false);
+            const qreal scale = MTTypesetter::getStyleSize(style, defaultFont().get()) / 20;
+            for (int row = 0; row < 8; ++row) {
+                const QStringList entries = QString::fromLatin1(table[row]).split(' ');
+                for (int column = 0; column < 8; ++column) {
+                    const QString entry = entries[column];
+                    const bool dropped =
+                        entry == "*" || (entry.startsWith('(') && style == MTLineStyle::script);
+                    const qreal mu = dropped ? 0 : muOf[entry.at(entry.startsWith('(') ? 1 : 0).digitValue()];
+                    QVERIFY2(qFuzzyCompare(1 + typesetter.getInterElementSpace(classes[row], classes[column]),
+                                           1 + mu * kMu * scale),
+                             qPrintable(QStringLiteral("row %1, column %2, script %3")
+                                            .arg(row)
+                                            .arg(column)
+                                            .arg(style == MTLineStyle::script)));
+                }
+            }
+        }
+    }
+
     // x+y at 20 points: one run, a medium space (4 mu) as kern after x and after the plus sign.
     void binaryOperatorSpacingIsKern() {
         const auto display = layout(chars("x+y"));
