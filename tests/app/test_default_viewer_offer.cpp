@@ -2,6 +2,7 @@
 // its texts, both answers remembered, only "Set as Default" changing the default, and no offer when Zepla
 // already is the default or the offer was answered before.
 #include "ShellFixture.h"
+#include "app/Alerts.h"
 #include "app/DefaultPDFPrompt.h"
 #include "core/DefaultPDFHandler.h"
 #include "core/DesktopEntry.h"
@@ -153,6 +154,19 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!Prompt::visibleOffer());
         QVERIFY(!answered().isValid());
+    }
+
+    // The offer is modal: while another alert is up it waits, so that it never blocks that alert.
+    void theOfferWaitsUntilNoOtherAlertIsUp() {
+        QMessageBox* error = app::showAlert(nullptr, "The document “x.pdf” could not be opened.", "Damaged.");
+        QVERIFY(QTest::qWaitForWindowExposed(error));
+        Prompt::promptIfNeeded();
+        QTRY_VERIFY(queriesDone());
+        QCoreApplication::processEvents();
+        QVERIFY(!Prompt::visibleOffer());
+        QVERIFY(!answered().isValid());
+        error->done(0);
+        QTRY_VERIFY(Prompt::visibleOffer());
     }
 
     // At launch the offer comes about a second later, over the landing window.
