@@ -4,13 +4,12 @@
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
 #include "app/WelcomeWindow.h"
+#include "app/WindowPlacement.h"
 #include "document/FileOpenRouter.h"
 #include "document/ThumbnailCache.h"
 #include "ui/markdown/MathImageRenderer.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QStyle>
 #include <QTimer>
 
 namespace zepla::app {
@@ -93,11 +92,7 @@ void AppDelegate::showLandingPageIfNoWindowsVisible() {
         return;
     auto* window = new WelcomeWindow;
     m_controller.installMenus(*window, nullptr);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window->setGeometry(screen->availableGeometry());
-    else
-        window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, WelcomeWindow::initialSize,
-                                                QRect(QPoint(), WelcomeWindow::initialSize)));
+    placeMaximized(*window, WelcomeWindow::initialSize);
     delete m_welcomeWindow;
     m_welcomeWindow = window;
     window->show();

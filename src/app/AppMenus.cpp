@@ -2,6 +2,7 @@
 
 #include "app/DocumentController.h"
 #include "app/DocumentWindow.h"
+#include "app/FileLabels.h"
 #include "app/UpdaterController.h"
 #include "ui/landing/RecentDocuments.h"
 #include "ui/settings/SettingsView.h"
@@ -24,17 +25,21 @@ QAction* add(QMenu* menu, const QString& text, const QKeySequence& shortcut = {}
 }
 
 // Rebuilt each time it opens, from the list in the preferences; a file that has gone is listed but greyed
-// out.
+// out. Files of the same name show their folders; long names are shortened, the whole path is the tooltip.
 void fillOpenRecent(QMenu* menu, DocumentController& controller) {
     menu->clear();
     const QStringList paths = ui::RecentDocuments::paths();
-    for (const QString& path : paths) {
+    const QStringList labels = FileLabels::distinguishingLabels(paths, FileLabels::menuLength);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
         const bool present = QFileInfo::exists(path);
-        QAction* action = menu->addAction(QFileInfo(path).fileName());
+        // A menu takes "&" for the mnemonic that follows it.
+        QString text = QString(labels[i]).replace(u'&', QStringLiteral("&&"));
+        if (!present)
+            text = QMenu::tr("%1 (not found)").arg(text);
+        QAction* action = menu->addAction(text);
         action->setToolTip(path);
         action->setEnabled(present);
-        if (!present)
-            action->setText(QMenu::tr("%1 (not found)").arg(QFileInfo(path).fileName()));
         QObject::connect(action, &QAction::triggered, &controller,
                          [&controller, path] { controller.openDocument(path); });
     }

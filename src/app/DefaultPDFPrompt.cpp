@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace zepla::app::DefaultPDFPrompt {
 
@@ -46,14 +47,39 @@ void showOffer() {
     box->show();
 }
 
+// An alert or other dialog of the user's on screen (an error met at launch, say), or null.
+QDialog* otherAlert() {
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        modal && modal->objectName() != kOfferName)
+        return modal;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget);
+            box && box->isVisible() && box->objectName() != kOfferName)
+            return box;
+    return nullptr;
+}
+
+// The offer is modal: shown over another alert it would block that alert, so it waits until none is left.
+void showWhenNoOtherAlert() {
+    if (wasAnswered() || visibleOffer())
+        return;
+    if (QDialog* alert = otherAlert()) {
+        QObject::connect(
+            alert, &QDialog::finished, qApp, [] { QTimer::singleShot(0, qApp, showWhenNoOtherAlert); },
+            Qt::SingleShotConnection);
+        return;
+    }
+    showOffer();
+}
+
 } // namespace
 
 void promptIfNeeded() {
     if (wasAnswered() || visibleOffer())
         return;
     Handler::queryIsDefault([](bool isDefault) {
-        if (!isDefault && !wasAnswered() && !visibleOffer())
-            showOffer();
+        if (!isDefault)
+            showWhenNoOtherAlert();
     });
 }
 

@@ -6,7 +6,8 @@ class QMessageBox;
 namespace zepla::app::DefaultPDFPrompt {
 
 // Unless the offer was answered before or Zepla already is the default, shows it (without blocking the
-// caller); either answer is remembered, and "Set as Default" asks the desktop to make Zepla the default.
+// caller) once no other alert is on screen; either answer is remembered, and "Set as Default" asks the
+// desktop to make Zepla the default.
 void promptIfNeeded();
 
 // The offer while it is on screen.

@@ -4,10 +4,13 @@
 #include "app/AppMenus.h"
 #include "app/DocumentFile.h"
 #include "app/DocumentWindow.h"
+#include "app/FileLabels.h"
 #include "app/OpenProgress.h"
+#include "app/WindowPlacement.h"
 #include "core/MemoryRelease.h"
 #include "document/FileOpenRouter.h"
 #include "document/ThumbnailCache.h"
+#include "document/importer/DocumentImporter.h"
 #include "pdf/PdfStore.h"
 #include "ui/landing/RecentDocuments.h"
 #include "ui/theme/DialogSizing.h"
@@ -15,7 +18,6 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QScreen>
 #include <QTimer>
 
 namespace zepla::app {
@@ -45,7 +47,7 @@ constexpr int releaseChecks = 100;
 
 DocumentController::DocumentController(UpdaterController& updater, QObject* parent)
     : QObject(parent), m_updater(updater) {
-    connect(&m_imports, &DocumentImports::converted, this, &DocumentController::openDocument);
+    connect(&m_imports, &DocumentImports::converted, this, &DocumentController::openConverted);
     connect(&m_imports, &DocumentImports::importEnded, this, &DocumentController::openingEnded);
     connect(&m_imports, &DocumentImports::quitRequested, this, &DocumentController::terminate);
 }
@@ -60,15 +62,17 @@ DocumentWindow* DocumentController::addWindow(DocumentWindow* window) {
     connect(window, &DocumentWindow::closed, this, [this, window] {
         m_documents.removeOne(window);
         releaseCaches(*window);
+        // What the document was converted into is nobody's once its window is closed.
+        if (!window->convertedPdfPath().isEmpty())
+            document::DocumentImporter::discard(window->convertedPdfPath());
         window->deleteLater();
+        updateTitles();
     });
     connect(window, &DocumentWindow::documentReplaced, this,
             [this, window] { emit documentReplaced(window); });
-    // Document windows open filling the screen's free area, once; the user may resize them afterwards.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window->setGeometry(screen->availableGeometry());
-    else
-        window->resize(1000, 760);
+    connect(window, &DocumentWindow::filePathChanged, this, &DocumentController::updateTitles);
+    updateTitles();
+    placeMaximized(*window, QSize(1000, 760));
     showInFront(window);
     emit documentOpened(window);
     return window;
@@ -120,6 +124,33 @@ void DocumentController::openDocument(const QString& path) {
 
 void DocumentController::importDocument(const QString& path) {
     m_imports.import(path);
+}
+
+void DocumentController::openConverted(const QString& pdfPath, const QString& sourcePath) {
+    m_opening.insert(pdfPath);
+    DocumentFile::read(pdfPath, this, [this, pdfPath, sourcePath](DocumentFile::ReadResult read) {
+        m_opening.remove(pdfPath);
+        if (!read) {
+            document::DocumentImporter::discard(pdfPath);
+            showAlert(nullptr, document::DocumentImporter::conversionFailureTitle(sourcePath),
+                      document::DocumentImporter::conversionFailureMessage(read.error()));
+        } else {
+            auto* window = new DocumentWindow(std::move(read.value().document), QString(), *this);
+            window->setConvertedFrom(sourcePath, pdfPath);
+            addWindow(window);
+            window->warnAboutDamage();
+        }
+        emit openingEnded();
+    });
+}
+
+void DocumentController::updateTitles() {
+    QStringList paths;
+    for (const DocumentWindow* window : std::as_const(m_documents))
+        paths << window->namingPath();
+    const QStringList labels = FileLabels::distinguishingLabels(paths, FileLabels::titleLength);
+    for (int i = 0; i < m_documents.size(); ++i)
+        m_documents[i]->setTitleLabel(labels[i]);
 }
 
 void DocumentController::showOpenFailure(const QString& path, const QString& reason) {

@@ -32,7 +32,8 @@ public:
     // forward instead. A file that cannot be read is named in an alert and nothing else changes.
     void openDocument(const QString& path);
     // Converts a file of another kind to PDF in the background and opens the PDF (or names the file in an
-    // alert); the conversion runs on whatever windows open or close meanwhile.
+    // alert); the conversion runs on whatever windows open or close meanwhile. The converted document is a
+    // new one, named after its source until it is saved; its temporary PDF goes when its window closes.
     void importDocument(const QString& path);
     // The open dialog (File ▸ Open…); each chosen file goes on the road of its kind.
     void runOpenDialog(QWidget* parent);
@@ -61,6 +62,10 @@ signals:
 
 private:
     DocumentWindow* addWindow(DocumentWindow* window);
+    void openConverted(const QString& pdfPath, const QString& sourcePath);
+    // Gives every window its title: its file's name, with the folder where another window's file has the same
+    // name.
+    void updateTitles();
     void releaseCaches(DocumentWindow& window);
     void closeNextForTermination();
 

@@ -60,7 +60,7 @@ void DocumentImports::import(const QString& path) {
     connect(task, &document::ImportTask::finished, this,
             [this, import, path](const QString& pdfPath, const QString& failure, bool cancelled) {
                 if (!pdfPath.isEmpty())
-                    emit converted(pdfPath);
+                    emit converted(pdfPath, path);
                 else if (!cancelled)
                     showAlert(nullptr, document::DocumentImporter::conversionFailureTitle(path),
                               document::DocumentImporter::conversionFailureMessage(failure));

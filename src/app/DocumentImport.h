@@ -26,8 +26,9 @@ public:
     void cancelAll();
 
 signals:
-    // A conversion succeeded: the PDF at `pdfPath` is ready to open.
-    void converted(const QString& pdfPath);
+    // A conversion of the file at `sourcePath` succeeded: the PDF at `pdfPath`, in a temporary folder of its
+    // own, is ready to open.
+    void converted(const QString& pdfPath, const QString& sourcePath);
     // A conversion ended, whatever its outcome, after its PDF was handed on or its alert shown.
     void importEnded();
     // Ctrl+Q in a progress window: the application's Quit, as from any of its windows.

@@ -74,7 +74,20 @@ QWidget* DocumentWindow::makeContent() {
 }
 
 QString DocumentWindow::displayName() const {
-    return m_filePath.isEmpty() ? tr("Untitled") : QFileInfo(m_filePath).fileName();
+    const QString path = namingPath();
+    return path.isEmpty() ? tr("Untitled") : QFileInfo(path).fileName();
+}
+
+void DocumentWindow::setTitleLabel(const QString& label) {
+    m_titleLabel = label;
+    m_titleLabelPath = namingPath();
+    updateTitle();
+}
+
+void DocumentWindow::setConvertedFrom(const QString& sourcePath, const QString& pdfPath) {
+    m_sourcePath = QFileInfo(sourcePath).absoluteFilePath();
+    m_convertedPdfPath = pdfPath;
+    updateTitle();
 }
 
 bool DocumentWindow::isDocumentEdited() const {
@@ -82,7 +95,8 @@ bool DocumentWindow::isDocumentEdited() const {
 }
 
 void DocumentWindow::updateTitle() {
-    setWindowTitle(displayName() + QStringLiteral("[*]"));
+    const bool labelled = !m_titleLabel.isEmpty() && m_titleLabelPath == namingPath();
+    setWindowTitle((labelled ? m_titleLabel : displayName()) + QStringLiteral("[*]"));
     setWindowFilePath(m_filePath);
     const bool edited = isDocumentEdited();
     if (edited != isWindowModified()) {
@@ -108,10 +122,16 @@ std::optional<QString> DocumentWindow::askSavePath() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(tr("PDF documents (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (m_filePath.isEmpty())
-        dialog.selectFile(displayName() + QStringLiteral(".pdf"));
-    else
+    if (!m_filePath.isEmpty()) {
         dialog.selectFile(m_filePath);
+    } else if (!m_sourcePath.isEmpty()) {
+        // A converted document goes beside the file it came from, under that file's name.
+        const QFileInfo source(m_sourcePath);
+        dialog.setDirectory(source.absolutePath());
+        dialog.selectFile(source.completeBaseName() + QStringLiteral(".pdf"));
+    } else {
+        dialog.selectFile(displayName() + QStringLiteral(".pdf"));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -158,25 +178,37 @@ void DocumentWindow::saveTo(const QString& path, std::function<void(bool)> done)
 void DocumentWindow::write(PendingSave save, std::function<document::DocumentResult<QByteArray>()> snapshot,
                            std::optional<FileIdentity> expected) {
     m_cover = std::make_unique<SaveProgressCover>(*centralWidget(), QFileInfo(save.path).fileName());
-    DocumentFile::save(
-        save.path, std::move(snapshot), expected, this, [this, save](DocumentFile::WriteResult result) {
-            m_cover.reset();
-            switch (result.status) {
-            case DocumentFile::WriteResult::Status::written:
-                return saved(save, result.identity);
-            case DocumentFile::WriteResult::Status::changedOnDisk:
-                return askAboutChangedFile(save, std::move(result.bytes));
-            case DocumentFile::WriteResult::Status::failed:
-                // Damaged protection may be found only by the save itself: the alert names the one way left.
-                showAlert(
-                    this, tr("“%1” could not be saved.").arg(QFileInfo(save.path).fileName()),
-                    save.pdf->isProtectionDamaged() && !save.pdf->isContentDamaged()
-                        ? tr("%1 Remove Password (Decrypt)… in the page tools saves an unprotected copy.")
-                              .arg(result.reason)
-                        : result.reason);
-                return endSave(save, false);
-            }
-        });
+    DocumentFile::save(save.path, std::move(snapshot), expected, this,
+                       [this, save](DocumentFile::WriteResult result) {
+                           m_cover.reset();
+                           switch (result.status) {
+                           case DocumentFile::WriteResult::Status::written:
+                               return saved(save, result.identity);
+                           case DocumentFile::WriteResult::Status::changedOnDisk:
+                               return askAboutChangedFile(save, std::move(result.bytes));
+                           case DocumentFile::WriteResult::Status::failed:
+                               return reportSaveFailure(save, result.reason);
+                           }
+                       });
+}
+
+void DocumentWindow::reportSaveFailure(const PendingSave& save, const QString& reason) {
+    const QString title = tr("“%1” could not be saved.").arg(QFileInfo(save.path).fileName());
+    // Damaged protection may be found only by the save itself: the alert names the one way left.
+    if (save.pdf->isProtectionDamaged() && !save.pdf->isContentDamaged()) {
+        showAlert(
+            this, title,
+            tr("%1 Remove Password (Decrypt)… in the page tools saves an unprotected copy.").arg(reason));
+        return endSave(save, false);
+    }
+    // A place that cannot take the file (a read-only folder, a full disk) is no dead end: another may.
+    QMessageBox* alert = showAlert(this, title, reason);
+    QPushButton* saveAsButton = alert->addButton(tr("Save As…"), QMessageBox::AcceptRole);
+    connect(alert, &QMessageBox::finished, this, [this, alert, saveAsButton] {
+        if (alert->clickedButton() == saveAsButton)
+            saveAs();
+    });
+    endSave(save, false);
 }
 
 void DocumentWindow::saved(const PendingSave& save, std::optional<FileIdentity> identity) {

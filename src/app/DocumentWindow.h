@@ -34,8 +34,20 @@ public:
     document::PDFEditorDocument& document() const { return *m_document; }
     platform::UndoManager& undoManager() { return m_undoManager; }
     QString filePath() const { return m_filePath; }
-    // The file name, or "Untitled".
+    // The file name; for a document converted from another file and not yet saved, that file's name;
+    // otherwise "Untitled".
     QString displayName() const;
+    // The file the window is named after: its own, or the one it was converted from, or none.
+    QString namingPath() const { return m_filePath.isEmpty() ? m_sourcePath : m_filePath; }
+    // The title's text while the window is named after `namingPath()`, where the file name alone would not
+    // tell it from another window's (the controller, which sees every window, decides).
+    void setTitleLabel(const QString& label);
+
+    // The document was converted from the file at `sourcePath` into the temporary PDF at `pdfPath`: it is a
+    // new document, which Save puts where the user says, proposing the source's folder and name.
+    void setConvertedFrom(const QString& sourcePath, const QString& pdfPath);
+    // The temporary PDF the document was converted into; empty for a document read from a PDF.
+    QString convertedPdfPath() const { return m_convertedPdfPath; }
 
     // Unsaved changes: an undo history away from its saved state, or an edit that could not be undone (the
     // document's PDF replaced by an operation).
@@ -104,6 +116,7 @@ private:
     void saved(const PendingSave& save, std::optional<FileIdentity> identity);
     void askAboutChangedFile(PendingSave save, QByteArray bytes);
     void endSave(const PendingSave& save, bool saved);
+    void reportSaveFailure(const PendingSave& save, const QString& reason);
     std::optional<QString> askSavePath();
     // A strip above the content that says what became of the window's file on disk; hidden while nothing did.
     void makeFileNoticeBar();
@@ -113,6 +126,10 @@ private:
     std::unique_ptr<document::PDFEditorDocument> m_document;
     platform::UndoManager m_undoManager;
     QString m_filePath;
+    QString m_sourcePath;
+    QString m_convertedPdfPath;
+    QString m_titleLabel;
+    QString m_titleLabelPath; // the naming path the label was made for
     DocumentController& m_controller;
     bool m_editedWithoutUndo = false;
     bool m_replacingDocument = false;

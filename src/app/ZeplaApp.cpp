@@ -1,6 +1,7 @@
 #include "app/ZeplaApp.h"
 
 #include "app/SingleInstance.h"
+#include "core/AppPaths.h"
 
 #include <QCoreApplication>
 
@@ -30,7 +31,12 @@ ZeplaApp::~ZeplaApp() {
     document::FileOpenRouter::setTargets(nullptr);
 }
 
+ZeplaApp::RunTemporaryFiles::~RunTemporaryFiles() {
+    platform::removeRunTemporaryFiles();
+}
+
 void ZeplaApp::launch(const QStringList& files) {
+    platform::removeLeftoverTemporaryFiles();
     m_appDelegate.applicationDidFinishLaunching();
     m_appDelegate.openFiles(files);
 }

@@ -20,7 +20,8 @@ public:
     explicit ZeplaApp(SingleInstance* instance = nullptr, QObject* parent = nullptr);
     ~ZeplaApp() override;
 
-    // Start-up, then the files given on the command line, routed like files opened from the file manager.
+    // Start-up (the temporary files that ended runs left behind are removed first), then the files given on
+    // the command line, routed like files opened from the file manager.
     void launch(const QStringList& files);
 
     AppDelegate& appDelegate() { return m_appDelegate; }
@@ -28,6 +29,11 @@ public:
     UpdaterController& updaterController() { return m_updaterController; }
 
 private:
+    // This run's temporary files go at quit. Declared first, so gone last: once every window and conversion
+    // has let go of them.
+    struct RunTemporaryFiles {
+        ~RunTemporaryFiles();
+    } m_temporaryFiles;
     UpdaterController m_updaterController;
     DocumentController m_documentController;
     AppDelegate m_appDelegate;

@@ -15,7 +15,11 @@ const QStringList& track1Extensions() {
 }
 
 const QStringList& track2Extensions() {
-    static const QStringList extensions{"xls", "xlsx", "ppt", "pptx", "pages", "numbers", "key", "epub"};
+    // Besides the formats of other office suites, OpenDocument text, spreadsheets, presentations and drawings
+    // (and their flat XML forms): LibreOffice reads them all.
+    static const QStringList extensions{"xls",  "xlsx", "ppt",  "pptx", "pages", "numbers", "key",
+                                        "epub", "odt",  "ods",  "odp",  "odg",   "fodt",    "fods",
+                                        "fodp", "fodg"};
     return extensions;
 }
 

@@ -33,7 +33,7 @@ void open(const QString& path);
 void setTargets(FileOpenTargets* targets);
 
 // The extensions the open dialogs offer ("*.pdf", "*.rtf", ...): PDF and every convertible and previewable
-// extension, 25 in all.
+// extension, 33 in all.
 QStringList allSupportedContentTypes();
 // What a drop zone accepts: the above, then any file at all ("*").
 QStringList allDropUTTypes();

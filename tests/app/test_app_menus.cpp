@@ -10,6 +10,7 @@
 #include "ui/window/ContentView.h"
 #include "ui/workspace/PDFEditorWorkspaceView.h"
 
+#include <QDir>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -209,6 +210,27 @@ private slots:
         QTRY_VERIFY(shell.controller().documentFor(present));
         recent->actions().constLast()->trigger(); // Clear Menu
         QVERIFY(ui::RecentDocuments::paths().isEmpty());
+    }
+
+    // Files of one name tell their folders; a name too long for the menu is shortened in its middle.
+    void openRecentTellsSameNamedFilesApartAndShortensLongNames() {
+        ShellFixture shell;
+        ui::RecentDocuments::clear();
+        QVERIFY(QDir(shell.dir.path()).mkpath("Holiday") && QDir(shell.dir.path()).mkpath("Work & Play"));
+        const QString longName = QString(240, u'x') + ".pdf";
+        for (const QString& name : {QString("Holiday/photo.pdf"), QString("Work & Play/photo.pdf"), longName})
+            ui::RecentDocuments::note(shell.write(name));
+        app::DocumentWindow* window = shell.controller().newDocument();
+        QMenu* recent = item(window, "File", "Open Recent")->menu();
+        emit recent->aboutToShow();
+        const QList<QAction*> actions = recent->actions();
+        const QString longText = actions[0]->text();
+        QVERIFY2(longText.size() <= 64 && longText.endsWith("xxx.pdf") && longText.contains(u'…'),
+                 qPrintable(longText));
+        QCOMPARE(actions[1]->text(),
+                 QStringLiteral("photo.pdf — %1").arg(shell.dir.filePath("Work && Play")));
+        QCOMPARE(actions[2]->text(), QStringLiteral("photo.pdf — %1").arg(shell.dir.filePath("Holiday")));
+        QCOMPARE(actions[1]->toolTip(), shell.dir.filePath("Work & Play/photo.pdf"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "LandingTestSupport.h"
 #include "ShellFixture.h"
 #include "app/DocumentWindow.h"
+#include "core/AppPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,9 +16,20 @@ using namespace zepla;
 
 namespace {
 
-// Everything in the temporary folder, which this test has to itself.
-QStringList temporaryEntries() {
-    return QDir::temp().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+// Every file and folder in the private temporary folder, which this test has to itself, but the run's own
+// folder and its lock.
+QStringList temporaryEntries(const QString& folder = platform::temporaryRoot()) {
+    QStringList entries;
+    for (const QFileInfo& entry :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() == ".lock")
+            continue;
+        if (!entry.fileName().startsWith("run-"))
+            entries << entry.filePath();
+        if (entry.isDir())
+            entries << temporaryEntries(entry.filePath());
+    }
+    return entries;
 }
 
 // The progress window of a conversion, wherever it is.
@@ -35,13 +47,11 @@ class TestConversionsOutliveWindows : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_files;
-    QTemporaryDir m_temporary;
     QString m_docx;
 
 private slots:
     void initTestCase() {
         usePrivatePreferences();
-        qputenv("TMPDIR", m_temporary.path().toLocal8Bit());
         const QString text =
             writeTestBytes(m_files.filePath("letter.txt"), "Dear reader,\nthis letter became a Word file.\n");
         const OfficeFixture docx = convertWithOffice(text, "docx", m_files.path());
@@ -76,9 +86,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shell.controller().documents().size(), 2, testsupport::hangGuardMs);
         QStringList names;
         for (const app::DocumentWindow* window : shell.controller().documents())
-            names << QFileInfo(window->filePath()).fileName();
+            names << window->displayName();
         names.sort();
-        QCOMPARE(names, (QStringList{"letter.pdf", "other.pdf"}));
+        QCOMPARE(names, (QStringList{"letter.docx", "other.pdf"}));
         QVERIFY(visibleAlerts().isEmpty());
         QVERIFY(!conversionProgress());
         QVERIFY(!shell.controller().isTerminating());
@@ -99,8 +109,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 for (const QString& entry : temporaryEntries())
-                    if (entry.startsWith("zepla-office-profile") &&
-                        !QDir(QDir::temp().filePath(entry + "/user")).isEmpty())
+                    if (QFileInfo(entry).fileName().startsWith("office-profile") &&
+                        !QDir(entry + "/user").isEmpty())
                         return true;
                 return false;
             }(),

@@ -3,6 +3,7 @@
 // already is the default or the offer was answered before.
 #include "ShellFixture.h"
 #include "TestWorld.h"
+#include "app/Alerts.h"
 #include "app/DefaultPDFPrompt.h"
 #include "core/DefaultPDFHandler.h"
 #include "core/DesktopEntry.h"
@@ -147,6 +148,19 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!Prompt::visibleOffer());
         QVERIFY(!answered().isValid());
+    }
+
+    // The offer is modal: while another alert is up it waits, so that it never blocks that alert.
+    void theOfferWaitsUntilNoOtherAlertIsUp() {
+        QMessageBox* error = app::showAlert(nullptr, "The document “x.pdf” could not be opened.", "Damaged.");
+        QVERIFY(QTest::qWaitForWindowExposed(error));
+        Prompt::promptIfNeeded();
+        QTRY_VERIFY(queriesDone());
+        QCoreApplication::processEvents();
+        QVERIFY(!Prompt::visibleOffer());
+        QVERIFY(!answered().isValid());
+        error->done(0);
+        QTRY_VERIFY(Prompt::visibleOffer());
     }
 
     // At launch the offer comes about a second later, over the landing window.

@@ -12,9 +12,11 @@
 #include "ui/passwords/PasswordPromptDialog.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <QProcess>
@@ -228,6 +230,79 @@ private slots:
         QCOMPARE(window->filePath(), path);
         QTRY_COMPARE(visibleAlerts().size(), 1);
         verifySaveAlert(*visibleAlerts().first(), "zepla-test.pdf");
+    }
+
+    // The alert of a place that cannot be written offers another place, and saving there works.
+    void aPlaceThatCannotBeWrittenOffersSaveAs() {
+        ShellFixture shell;
+        app::DocumentWindow* window = openAndWait(shell, shell.write("a.pdf"));
+        QVERIFY(window);
+        editTitle(*window, "Kept");
+        window->saveTo("/proc/zepla-test.pdf");
+        QTRY_COMPARE(visibleAlerts().size(), 1);
+        QMessageBox* alert = visibleAlerts().first();
+        QAbstractButton* saveAs = nullptr;
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == QStringLiteral("Save As…"))
+                saveAs = button;
+        QVERIFY2(saveAs, "the alert offers no Save As…");
+
+        const QString elsewhere = shell.dir.filePath("elsewhere.pdf");
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                    answering.stop();
+                    dialog->selectFile(elsewhere);
+                    static_cast<QDialog*>(dialog)->accept();
+                }
+        });
+        answering.start(20);
+        saveAs->click();
+        QTRY_COMPARE(window->filePath(), elsewhere);
+        QTRY_VERIFY(!window->isSaving());
+        QVERIFY(!window->isDocumentEdited());
+        QCOMPARE(pdf::Document::openFile(elsewhere).value()->infoValue("Title"), QStringLiteral("Kept"));
+    }
+
+    // Windows open maximised, so that the window manager fits their frames into the screen; restored, they
+    // stay within its free area.
+    void windowsOpenMaximisedWithinTheScreen() {
+        ShellFixture shell;
+        app::DocumentWindow* window = openAndWait(shell, shell.write("a.pdf"));
+        QVERIFY(window);
+        QVERIFY(window->isMaximized());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(area.contains(window->normalGeometry()));
+        QVERIFY(window->normalGeometry().size() != area.size());
+    }
+
+    // Windows of files of the same name say which folder each is in; the name alone comes back when the
+    // other window goes.
+    void sameNamedFilesAreToldApartByFolder() {
+        ShellFixture shell;
+        QVERIFY(shell.dir.path().startsWith("/"));
+        QVERIFY(QDir(shell.dir.path()).mkpath("2023/Taxes") && QDir(shell.dir.path()).mkpath("2024/Taxes"));
+        const QString older = shell.write("2023/Taxes/report.pdf");
+        const QString newer = shell.write("2024/Taxes/report.pdf");
+        app::DocumentWindow* first = openAndWait(shell, older);
+        QVERIFY(first);
+        QCOMPARE(first->windowTitle(), QStringLiteral("report.pdf[*]"));
+        app::DocumentWindow* second = openAndWait(shell, newer);
+        QVERIFY(second);
+        QCOMPARE(first->windowTitle(),
+                 QStringLiteral("report.pdf — %1[*]").arg(shell.dir.filePath("2023/Taxes")));
+        QCOMPARE(second->windowTitle(),
+                 QStringLiteral("report.pdf — %1[*]").arg(shell.dir.filePath("2024/Taxes")));
+        second->close();
+        QTRY_COMPARE(first->windowTitle(), QStringLiteral("report.pdf[*]"));
+
+        // A name too long for a title bar is shortened in its middle, its extension kept.
+        const QString longName = QString(240, u'n') + ".pdf";
+        app::DocumentWindow* third = openAndWait(shell, shell.write(longName));
+        QVERIFY(third);
+        const QString title = third->windowTitle().chopped(3);
+        QVERIFY2(title.size() <= 96 && title.endsWith("nnn.pdf") && title.contains(u'…'), qPrintable(title));
     }
 
     void closePromptChoices_data() {

@@ -3,6 +3,7 @@
 #include "LandingTestSupport.h"
 #include "ShellFixture.h"
 #include "app/DocumentWindow.h"
+#include "core/AppPaths.h"
 #include "ui/assistant/AssistantPanel.h"
 #include "ui/preview/PreviewContentView.h"
 #include "ui/preview/PreviewWindowController.h"
@@ -60,9 +61,13 @@ private slots:
         }
         if (road == "import") {
             QTRY_COMPARE_WITH_TIMEOUT(shell.controller().documents().size(), 1, testsupport::hangGuardMs);
-            const QString pdf = shell.controller().documents().first()->filePath();
+            // A new document named after its source, over a PDF in the private temporary folder.
+            const app::DocumentWindow* window = shell.controller().documents().first();
+            QCOMPARE(window->filePath(), QString());
+            QCOMPARE(window->displayName(), name);
+            const QString pdf = window->convertedPdfPath();
             QCOMPARE(QFileInfo(pdf).fileName(), QFileInfo(name).completeBaseName() + ".pdf");
-            QVERIFY(pdf.startsWith(QDir::tempPath()));
+            QVERIFY(pdf.startsWith(platform::temporaryRoot() + '/'));
             QVERIFY(visibleAlerts().isEmpty());
             return;
         }
@@ -122,8 +127,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("invalid UTF-8")
-            << "latin1.txt" << QByteArray("caf\xe9\n") << "The file is not valid UTF-8 text.";
+        QTest::newRow("empty picture")
+            << "empty.png" << QByteArray() << "The picture could not be read: Unsupported image format.";
         QTest::newRow("garbage Word file")
             << "garbage.docx" << QByteArray(5000, 'x') << "LibreOffice could not read this file.";
     }

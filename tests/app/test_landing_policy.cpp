@@ -50,7 +50,9 @@ private slots:
         QVERIFY(!landingShown(shell));
         QTRY_VERIFY(landingShown(shell));
         QCOMPARE(landing(shell)->windowTitle(), QStringLiteral("Zepla"));
-        QCOMPARE(landing(shell)->size(), QGuiApplication::primaryScreen()->availableGeometry().size());
+        // Maximised: the frame and title bar fill the screen's free area, not the content alone.
+        QVERIFY(landing(shell)->isMaximized());
+        QCOMPARE(landing(shell)->frameGeometry(), QGuiApplication::primaryScreen()->availableGeometry());
         QVERIFY(shell.controller().documents().isEmpty());
     }
 

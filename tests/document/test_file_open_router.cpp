@@ -34,6 +34,11 @@ private slots:
         QTest::newRow("rtfd folder") << "/tmp/Letter.rtfd/" << Kind::converted;
         QTest::newRow("heic") << "/tmp/photo.heic" << Kind::converted;
         QTest::newRow("epub") << "/tmp/book.epub" << Kind::preview;
+        QTest::newRow("OpenDocument text") << "/tmp/letter.odt" << Kind::preview;
+        QTest::newRow("OpenDocument spreadsheet") << "/tmp/budget.ODS" << Kind::preview;
+        QTest::newRow("OpenDocument presentation") << "/tmp/talk.odp" << Kind::preview;
+        QTest::newRow("OpenDocument drawing") << "/tmp/plan.odg" << Kind::preview;
+        QTest::newRow("flat OpenDocument text") << "/tmp/letter.fodt" << Kind::preview;
         QTest::newRow("zip") << "/tmp/archive.zip" << Kind::unknown;
         QTest::newRow("no extension") << "/tmp/README" << Kind::unknown;
         QTest::newRow("dot in folder only") << "/tmp/v1.2/README" << Kind::unknown;
@@ -50,7 +55,8 @@ private slots:
                  QStringList({"rtf", "rtfd", "txt", "doc", "docx", "html", "htm", "md", "jpg", "jpeg", "png",
                               "heic", "gif", "bmp", "tiff", "tif"}));
         QCOMPARE(FileOpenRouter::track2Extensions(),
-                 QStringList({"xls", "xlsx", "ppt", "pptx", "pages", "numbers", "key", "epub"}));
+                 QStringList({"xls", "xlsx", "ppt", "pptx", "pages", "numbers", "key", "epub", "odt", "ods",
+                              "odp", "odg", "fodt", "fods", "fodp", "fodg"}));
     }
 
     void openSendsEachKindOnItsRoad() {
@@ -65,11 +71,12 @@ private slots:
 
     void dialogAndDropTypes() {
         const QStringList types = FileOpenRouter::allSupportedContentTypes();
-        QCOMPARE(types.size(), 25);
-        QCOMPARE(QSet<QString>(types.begin(), types.end()).size(), 25);
-        QVERIFY(types.contains("*.pdf") && types.contains("*.jpeg") && types.contains("*.epub"));
+        QCOMPARE(types.size(), 33);
+        QCOMPARE(QSet<QString>(types.begin(), types.end()).size(), 33);
+        QVERIFY(types.contains("*.pdf") && types.contains("*.jpeg") && types.contains("*.epub") &&
+                types.contains("*.odt"));
         const QStringList drops = FileOpenRouter::allDropUTTypes();
-        QCOMPARE(drops.size(), 26);
+        QCOMPARE(drops.size(), 34);
         QCOMPARE(drops.last(), QString("*"));
         QVERIFY(FileOpenRouter::openDialogNameFilter().contains("*.docx"));
     }

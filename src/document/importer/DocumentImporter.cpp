@@ -1,25 +1,26 @@
 #include "document/importer/DocumentImporter.h"
 
 #include "convert/OfficeConverter.h"
+#include "core/AppPaths.h"
 #include "document/importer/ImageImport.h"
 #include "document/importer/TextImport.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUuid>
 
 namespace zepla::document::DocumentImporter {
 
 namespace {
 
-// Where the PDF of `source` goes: a folder named by a random identifier, so conversions never meet.
+// Where the PDF of `source` goes: a private folder of its own, so conversions never meet and nobody else
+// reads them.
 QString pdfDestinationPath(const QString& source, QString* failure) {
-    const QString folder = QDir::temp().filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (!QDir().mkpath(folder)) {
-        *failure = QStringLiteral("No temporary folder could be made for the converted PDF.");
+    const auto folder = platform::makeTemporaryFolder();
+    if (!folder) {
+        *failure = folder.error().message;
         return {};
     }
-    return QDir(folder).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".pdf"));
+    return QDir(folder.value()).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".pdf"));
 }
 
 // An .rtfd package is a folder; its text is the TXT.rtf inside it.

@@ -21,8 +21,8 @@ struct Failure {
 using Result = zepla::Result<QString, Failure>;
 
 // Converts the file and returns the path of the new PDF: the file's name with the extension "pdf", in a new
-// folder of its own inside the temporary folder. A conversion that fails or is cancelled leaves no folder
-// behind. Blocks: run it off the UI thread.
+// folder of its own inside this run's private temporary folder (see AppPaths.h). A conversion that fails or
+// is cancelled leaves no folder behind. Blocks: run it off the UI thread.
 Result convert(const QString& path, const ImportProgress& progress = {});
 // Removes a PDF that `convert` made, with its folder.
 void discard(const QString& pdfPath);

@@ -1,5 +1,7 @@
 #include "document/importer/TextImport.h"
 
+#include "convert/TextEncoding.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -17,7 +18,6 @@
 #include <QUrl>
 
 #include <memory>
-#include <optional>
 
 namespace zepla::document {
 
@@ -51,15 +51,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QVariant(file.readAll()) : QVariant();
     }
 };
-
-// Nothing when the bytes are not valid UTF-8.
-std::optional<QString> decodeUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 // Background colours of characters, paragraphs, frames and table cells are dropped, so pages stay white.
 void clearBackgrounds(QTextDocument& document) {
@@ -149,24 +140,25 @@ QString textToPdf(const QString& path, const QString& pdfPath, const ImportProgr
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("The file could not be read: %1").arg(file.errorString());
-    const auto decoded = decodeUtf8(file.readAll());
+    const QString extension = QFileInfo(path).suffix().toLower();
+    const bool isHtml = extension == QLatin1String("html") || extension == QLatin1String("htm");
+    const auto decoded = platform::decodeText(file.readAll(), isHtml);
     file.close();
     if (!decoded)
-        return QStringLiteral("The file is not valid UTF-8 text.");
+        return decoded.error();
     progress(readingShare / 2);
 
     OfflineTextDocument text;
     QFont body = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     body.setPointSizeF(bodyPointSize);
     text.setDefaultFont(body);
-    const QString extension = QFileInfo(path).suffix().toLower();
-    if (extension == QLatin1String("html") || extension == QLatin1String("htm")) {
+    if (isHtml) {
         text.setMetaInformation(QTextDocument::DocumentUrl,
                                 QUrl::fromLocalFile(QFileInfo(path).absolutePath() + '/').toString());
-        text.setHtml(*decoded);
+        text.setHtml(decoded->text);
         clearBackgrounds(text);
     } else {
-        text.setPlainText(withoutFinalLineFeed(*decoded));
+        text.setPlainText(withoutFinalLineFeed(decoded->text));
     }
     progress(readingShare);
     return writePages(text, pdfPath, progress);

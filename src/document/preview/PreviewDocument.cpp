@@ -1,8 +1,10 @@
 #include "document/preview/PreviewDocument.h"
 
 #include "convert/OfficeConverter.h"
+#include "core/AppPaths.h"
 #include "pdf/PdfReflow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -12,7 +14,10 @@ namespace zepla::document {
 namespace {
 
 pdf::Result<QByteArray> officeToPdf(const QString& path, const std::atomic<bool>* cancelled) {
-    QTemporaryDir folder;
+    const platform::FolderResult run = platform::runTemporaryDirectory();
+    if (!run)
+        return pdf::Error{pdf::Error::Kind::Failed, run.error().message};
+    QTemporaryDir folder(QDir(run.value()).filePath(QStringLiteral("preview-XXXXXX")));
     if (!folder.isValid())
         return pdf::Error{pdf::Error::Kind::Failed, QStringLiteral("No temporary folder could be made.")};
     platform::OfficeConverter::Options options;

@@ -1,5 +1,7 @@
 #include "convert/OfficeConverter.h"
 
+#include "core/AppPaths.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -47,6 +49,10 @@ QString importFilter(const QString& extension) {
         {"xlsx", "Calc MS Excel 2007 XML"},
         {"ppt", "MS PowerPoint 97"},
         {"pptx", "Impress MS PowerPoint 2007 XML"},
+        {"odt", "writer8"},
+        {"ods", "calc8"},
+        {"odp", "impress8"},
+        {"odg", "draw8"},
     };
     return filters.value(extension.toLower());
 }
@@ -58,7 +64,12 @@ ConversionResult toPdf(const QString& source, const QString& outputFolder, const
             ConversionError::Kind::Missing,
             QStringLiteral("LibreOffice is not installed, so this file cannot be converted. Install "
                            "the Debian package libreoffice-writer-nogui and try again."));
-    QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/zepla-office-profile-XXXXXX"));
+    // The profile holds the document's text in LibreOffice's caches: it goes into the private temporary
+    // folder, which the next launch empties should this run crash.
+    const FolderResult run = runTemporaryDirectory();
+    if (!run)
+        return failure(ConversionError::Kind::Failed, run.error().message);
+    QTemporaryDir profile(QDir(run.value()).filePath(QStringLiteral("office-profile-XXXXXX")));
     QTemporaryDir work(QDir(outputFolder).filePath(QStringLiteral(".convert-XXXXXX")));
     if (!profile.isValid() || !work.isValid())
         return failure(ConversionError::Kind::Failed, QStringLiteral("No temporary folder could be made."));

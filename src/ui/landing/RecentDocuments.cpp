@@ -1,6 +1,7 @@
 #include "ui/landing/RecentDocuments.h"
 
 #include "core/BackgroundSettings.h"
+#include "core/DesktopRecentFiles.h"
 
 #include <QFileInfo>
 
@@ -25,6 +26,7 @@ void note(const QString& path) {
     list.removeAll(absolute);
     list.prepend(absolute);
     store(list.mid(0, maximumCount));
+    platform::DesktopRecentFiles::add(absolute);
 }
 
 void remove(const QString& path) {

@@ -44,8 +44,12 @@ bool ToolbarLabeledButton::showsLabel() const {
     return width() >= sizeHint().width();
 }
 
+// The capsule is as wide as what it shows: given less room than its label needs but more than its symbol
+// alone, it hugs the symbol rather than spreading an empty pill over the room.
 QRectF ToolbarLabeledButton::capsuleRect() const {
-    return QRectF(0, (height() - capsuleHeight) / 2.0, width(), capsuleHeight);
+    const qreal capsuleWidth = showsLabel() ? width() : std::min(width(), minimumSizeHint().width());
+    return QRectF((width() - capsuleWidth) / 2, (height() - capsuleHeight) / 2.0, capsuleWidth,
+                  capsuleHeight);
 }
 
 void ToolbarLabeledButton::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 // A toolbar button with a symbol and a text label in a capsule: a faint capsule of its tint, the full tint
-// with white content when selected. Given less than its width, it shows the symbol alone.
+// with white content when selected. Given less than its width, it shows the symbol alone in a capsule sized
+// to the symbol.
 #pragma once
 
 #include "ui/theme/ThemeButton.h"

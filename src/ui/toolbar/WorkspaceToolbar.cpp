@@ -6,6 +6,7 @@
 #include "ui/theme/ToolbarPillButton.h"
 #include "ui/theme/ToolbarSectionDivider.h"
 #include "ui/toolbar/ColorAndWidthGroup.h"
+#include "ui/toolbar/LabelSheddingRow.h"
 #include "ui/toolbar/MarkupGroup.h"
 #include "ui/toolbar/PageGroup.h"
 #include "ui/toolbar/ToolGroup.h"
@@ -22,7 +23,7 @@ namespace zepla::ui {
 namespace {
 
 QHBoxLayout* groupRow(QWidget* group) {
-    auto* row = new QHBoxLayout(group);
+    auto* row = new LabelSheddingRow(group);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     return row;

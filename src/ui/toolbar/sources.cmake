@@ -3,6 +3,7 @@ target_sources(zepla_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ColorAndWidthGroup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ColorWell.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FontMenuButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LabelSheddingRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LineStyleHoverModifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LineStylePicker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MarkupGroup.cpp

@@ -3,6 +3,7 @@
 #include "ExternalTool.h"
 #include "ImportFixtures.h"
 #include "PdfFixtures.h"
+#include "core/AppPaths.h"
 #include "document/importer/DocumentImporter.h"
 #include "document/importer/ImportTask.h"
 #include "pdf/PdfDocument.h"
@@ -157,10 +158,49 @@ private slots:
             }
     }
 
-    void invalidUtf8IsRefused() {
-        QCOMPARE(failureOf(write("latin1.txt", "caf\xe9 au lait\n")),
-                 QString("The file is not valid UTF-8 text."));
-        QVERIFY(!failureOf(write("broken.html", "<p>\xff\xfe</p>")).isEmpty());
+    // Text is read in the encoding it was written in, whatever its extension.
+    void textInOtherEncodingsIsRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Latin-1") << "latin1.txt"
+                                 << QByteArray("Le caf\xe9 cr\xe8me co\xfbte tr\xe8s cher \xe0 l'h\xf4tel, "
+                                               "d\xe9j\xe0 r\xe9serv\xe9 pour No\xebl.\n")
+                                 << QString("Le café crème coûte très cher à l'hôtel");
+        QTest::newRow("Windows-1252") << "quotes.md"
+                                      << QByteArray("\x93"
+                                                    "Caf\xe9\x94 costs \x80"
+                                                    "5 \x96 that\x92s all.\n")
+                                      << QString("“Café” costs €5 – that’s all.");
+        QTest::newRow("Latin-1 HTML") << "page.html"
+                                      << QByteArray("<html><body><p>Gr\xfc\xdf"
+                                                    "e aus K\xf6ln und "
+                                                    "M\xfcnchen, sch\xf6ne Gr\xfc\xdf"
+                                                    "e.</p></body></html>")
+                                      << QString("Grüße aus Köln und München");
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << "marked.txt" << QByteArray("\xef\xbb\xbfna\xc3\xafve") << QString("naïve");
+        QTest::newRow("UTF-16 with a byte-order mark")
+            << "wide.txt" << QByteArray("\xff\xfe\x53\x00\xe9\x00\x76\x00\x72\x00\x65\x00", 12)
+            << QString("Sévre");
+    }
+    void textInOtherEncodingsIsRead() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        const QString text = pdfText(converted(write(name, bytes))).simplified();
+        QVERIFY2(text.contains(expected), qPrintable(text));
+    }
+
+    // What conversions write is in a private folder of this run, closed to everyone else.
+    void conversionsArePrivate() {
+        const QString pdf = converted(write("private.txt", "nobody else's business"));
+        const QString folder = QFileInfo(pdf).absolutePath();
+        QCOMPARE(QFileInfo(folder).absolutePath(), platform::runTemporaryDirectory().value());
+        for (const QString& path : {folder, QFileInfo(folder).absolutePath(), platform::temporaryRoot()})
+            QCOMPARE(QFile::permissions(path) & 0x0077, QFileDevice::Permissions());
+        document::DocumentImporter::discard(pdf);
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void picturesKeepTheirSizeUpToTheCap_data() {

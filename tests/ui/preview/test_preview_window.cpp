@@ -67,6 +67,44 @@ QString writeEpub(const QString& path, const QString& chapterBody) {
     return path;
 }
 
+// An OpenDocument package as office suites write it: the MIME type first and stored, then the content and
+// the manifest, zipped by Python's zipfile.
+QString writeOpenDocument(const QString& path, const QString& mimeType, const QString& body) {
+    const QString folder = path + ".parts";
+    QDir().mkpath(folder + "/META-INF");
+    writeTestBytes(folder + "/mimetype", mimeType.toUtf8());
+    writeTestBytes(
+        folder + "/content.xml",
+        (R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+         R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+         R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+         R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+         R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2">)"
+         R"(<office:body>)" +
+         body + "</office:body></office:document-content>")
+            .toUtf8());
+    writeTestBytes(
+        folder + "/META-INF/manifest.xml",
+        (R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">)"
+         R"(<manifest:file-entry manifest:full-path="/" manifest:media-type=")" +
+         mimeType +
+         R"("/><manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>)"
+         R"(</manifest:manifest>)")
+            .toUtf8());
+    const QString script = "import zipfile,sys\n"
+                           "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+                           "d=sys.argv[2]\n"
+                           "z.write(d+'/mimetype','mimetype',zipfile.ZIP_STORED)\n"
+                           "for n in ['content.xml','META-INF/manifest.xml']:\n"
+                           "    z.write(d+'/'+n,n,zipfile.ZIP_DEFLATED)\n"
+                           "z.close()\n";
+    if (runTool("python3", {"-c", script, path, folder}).exitCode != 0)
+        qFatal("cannot zip %s", qPrintable(path));
+    return path;
+}
+
 PreviewContentView* waitForText(PreviewWindowController* controller) {
     PreviewContentView* content = controller->content();
     if (!content->isTextReady()) {
@@ -119,6 +157,51 @@ private slots:
         QVERIFY(content->pdfView()->document()->pageCount() >= 1);
         QVERIFY(content->errorLine()->isHidden());
         QVERIFY(content->askButton()->isEnabled());
+    }
+
+    // OpenDocument files are shown like the other office suites' files, through the same LibreOffice.
+    void openDocumentFilesAreShownWithTheirText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mimeType");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("word");
+        const QString frame =
+            R"(<draw:page draw:name="one"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" )"
+            R"(svg:height="3cm"><draw:text-box><text:p>%1</text:p></draw:text-box></draw:frame>)"
+            R"(</draw:page>)";
+        QTest::newRow("text") << "letter.odt"
+                              << "application/vnd.oasis.opendocument.text"
+                              << "<office:text><text:p>Quibbling wombats</text:p></office:text>"
+                              << "Quibbling wombats";
+        QTest::newRow("spreadsheet")
+            << "budget.ods"
+            << "application/vnd.oasis.opendocument.spreadsheet"
+            << R"(<office:spreadsheet><table:table table:name="Sheet1"><table:table-row><table:table-cell )"
+               R"(office:value-type="string"><text:p>Marmalade</text:p></table:table-cell></table:table-row>)"
+               R"(</table:table></office:spreadsheet>)"
+            << "Marmalade";
+        QTest::newRow("presentation")
+            << "talk.odp"
+            << "application/vnd.oasis.opendocument.presentation"
+            << "<office:presentation>" + frame.arg("Nocturnal otters") + "</office:presentation>"
+            << "Nocturnal otters";
+        QTest::newRow("drawing") << "plan.odg"
+                                 << "application/vnd.oasis.opendocument.graphics"
+                                 << "<office:drawing>" + frame.arg("Gazebo blueprint") + "</office:drawing>"
+                                 << "Gazebo blueprint";
+    }
+    void openDocumentFilesAreShownWithTheirText() {
+        QFETCH(QString, name);
+        QFETCH(QString, mimeType);
+        QFETCH(QString, body);
+        QFETCH(QString, word);
+        const QString path = writeOpenDocument(m_dir.filePath(name), mimeType, body);
+        PreviewWindowController* controller = PreviewWindowController::open(path);
+        QVERIFY(controller->content()->isSupported());
+        PreviewContentView* content = waitForText(controller);
+        QVERIFY2(content->errorLine()->isHidden(), qPrintable(content->errorLine()->text()));
+        QVERIFY2(content->indexedText().contains(word), qPrintable(content->indexedText()));
+        QVERIFY(content->pdfView()->document() && content->pdfView()->document()->pageCount() >= 1);
     }
 
     void presentationIsShownWithItsText() {

@@ -101,6 +101,35 @@ private slots:
         QVERIFY(white > 0);
     }
 
+    // Given less room than its label needs, the button shows its symbol in a capsule of the symbol's size,
+    // however much of its label's room it keeps: no wide, empty pills.
+    void labeledButtonCapsuleFitsWhatItShows_data() {
+        QTest::addColumn<int>("extra"); // beyond the symbol-only width, in pixels
+        QTest::addColumn<bool>("label");
+        ToolbarLabeledButton probe("character.cursor.ibeam", "Edit Text", false, Color::brandBlue());
+        const int room = probe.sizeHint().width() - probe.minimumSizeHint().width();
+        QTest::newRow("symbol only") << 0 << false;
+        QTest::newRow("a little more") << 9 << false;
+        QTest::newRow("one pixel short of the label") << room - 1 << false;
+        QTest::newRow("room for the label") << room << true;
+    }
+    void labeledButtonCapsuleFitsWhatItShows() {
+        QFETCH(int, extra);
+        QFETCH(bool, label);
+        ToolbarLabeledButton button("character.cursor.ibeam", "Edit Text", false, Color::brandBlue());
+        button.resize(button.minimumSizeHint().width() + extra, button.sizeHint().height());
+        QCOMPARE(button.showsLabel(), label);
+        const QImage image = snapshot(button);
+        int painted = 0;
+        for (int x = 0; x < image.width(); ++x)
+            painted += qAlpha(image.pixel(x, image.height() / 2)) > 0;
+        const int expected = label ? button.width() : button.minimumSizeHint().width();
+        QVERIFY2(qAbs(painted - expected) <= 1, qPrintable(QStringLiteral("%1 wide, %2 painted, %3 expected")
+                                                               .arg(button.width())
+                                                               .arg(painted)
+                                                               .arg(expected)));
+    }
+
     void selectionChangeAnimates() {
         ToolbarPillButton button("plus", false, Color::brandBlue());
         button.resize(button.sizeHint());

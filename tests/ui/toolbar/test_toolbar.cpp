@@ -444,6 +444,33 @@ private slots:
         QVERIFY(indicator->width() >= indicator->sizeHint().width());
     }
 
+    // Short of room, the action buttons give up their labels one at a time: each shows its label at its
+    // full width or its symbol alone at the symbol's width, never a symbol in a label's room.
+    void actionButtonsShowTheirLabelsOrHugTheirSymbols_data() {
+        QTest::addColumn<int>("width");
+        for (const int width : {1600, 1300, 1200, 1150, 1100, 1024, 960, 904})
+            QTest::newRow(qPrintable(QString::number(width))) << width;
+    }
+    void actionButtonsShowTheirLabelsOrHugTheirSymbols() {
+        QFETCH(int, width);
+        Window w(width);
+        QTRY_COMPARE(w.toolbar().width(), width);
+        QApplication::processEvents();
+        int labelled = 0;
+        for (ToolbarLabeledButton* button : w.toolbar().findChildren<ToolbarLabeledButton*>()) {
+            labelled += button->showsLabel();
+            QVERIFY2(button->showsLabel() || button->width() == button->minimumSizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 wide, its symbol needs %3")
+                                    .arg(button->label())
+                                    .arg(button->width())
+                                    .arg(button->minimumSizeHint().width())));
+            QVERIFY(reachable(button, &w.toolbar()));
+        }
+        // The widest window shows every label.
+        if (width == 1600)
+            QCOMPARE(labelled, 4);
+    }
+
     // Typing a size, Return, then the arrows: the arrows step from the typed value and show each step at
     // once, and leaving the field afterwards keeps the stepped value.
     void theArrowsStepFromATypedSize() {
