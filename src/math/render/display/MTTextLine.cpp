@@ -3,6 +3,8 @@
 
 #include "display/FallbackFonts.h"
 
+#include <deque>
+
 namespace zepla::math {
 
 namespace {
@@ -45,33 +47,30 @@ public:
                                 : m_font->glyphForCodePoint(code);
         if (own != 0)
             return {&m_font, own};
-        if (m_faces.empty()) {
-            if (auto math = defaultMathFontFace(); math && math != m_font->face())
-                m_faces.push_back(std::move(math));
-            const auto& text = fallbackFontFaces();
-            m_faces.insert(m_faces.end(), text.begin(), text.end());
+        if (const auto math = defaultMathFontFace(); math && math != m_font->face()) {
+            if (const quint16 glyph = math->glyphForCodePoint(code); glyph != 0)
+                return {&fallback(math), glyph};
         }
-        for (std::size_t i = 0; i < m_faces.size(); ++i) {
-            if (const quint16 glyph = m_faces[i]->glyphForCodePoint(code); glyph != 0)
-                return {&fallback(i), glyph};
+        if (const auto text = textFaceCovering(code)) {
+            if (const quint16 glyph = text->glyphForCodePoint(code); glyph != 0)
+                return {&fallback(text), glyph};
         }
         return {&m_font, 0};
     }
 
 private:
-    const std::shared_ptr<const SizedFont>& fallback(std::size_t index) {
-        if (m_fallbacks.size() <= index)
-            m_fallbacks.resize(index + 1);
-        if (!m_fallbacks[index])
-            m_fallbacks[index] = std::make_shared<const SizedFont>(
-                m_faces[index], fallbackPointSize(*m_font, *m_faces[index]));
-        return m_fallbacks[index];
+    // The face at its size beside the line's font, made when first needed.
+    const std::shared_ptr<const SizedFont>& fallback(const std::shared_ptr<const FontFace>& face) {
+        for (const auto& sized : m_fallbacks)
+            if (sized->face() == face)
+                return sized;
+        m_fallbacks.push_back(std::make_shared<const SizedFont>(face, fallbackPointSize(*m_font, *face)));
+        return m_fallbacks.back();
     }
 
     std::shared_ptr<const SizedFont> m_font;
     int m_scriptLevel;
-    std::vector<std::shared_ptr<const FontFace>> m_faces;
-    std::vector<std::shared_ptr<const SizedFont>> m_fallbacks;
+    std::deque<std::shared_ptr<const SizedFont>> m_fallbacks; // stays where it is as it grows
 };
 
 } // namespace

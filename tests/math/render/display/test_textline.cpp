@@ -2,7 +2,10 @@
 // exact ink bounds and one glyph run per font and colour.
 #include "TypesetTestSupport.h"
 
+#include "../../../support/PinnedFonts.h"
 #include "display/FallbackFonts.h"
+#include "display/MTCTLineDisplay.h"
+#include "display/MTMathListDisplay.h"
 #include "display/MTTextLine.h"
 
 #include <QTest>
@@ -11,6 +14,31 @@ using namespace zepla::math;
 using namespace typesettest;
 
 namespace {
+
+// The text fonts a character the math fonts lack may come from: these and no others.
+const bool pinned = testsupport::pinFonts({
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
+});
+
+// Every text line of a display tree, nested lists and scripts included.
+void collectLines(const MTDisplay& display, std::vector<const MTCTLineDisplay*>& lines) {
+    if (const auto* line = dynamic_cast<const MTCTLineDisplay*>(&display))
+        lines.push_back(line);
+    if (const auto* list = dynamic_cast<const MTMathListDisplay*>(&display))
+        for (const MTDisplayPtr& child : list->subDisplays())
+            collectLines(*child, lines);
+}
+
+// The pixels of an image that are not white.
+int inkPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    return count;
+}
 
 MTAttributedString stringOf(const QString& text) {
     MTAttributedString string;
@@ -62,7 +90,7 @@ private slots:
     }
 
     void charactersTheMathFontLacksComeFromAFallback() {
-        QVERIFY(!fallbackFontFaces().empty());
+        QVERIFY(pinned);
         const auto& math = *defaultFont()->ctFont();
         QCOMPARE(math.glyphForCodePoint(U'ж'), quint16(0));
         const MTTextLine line(stringOf(QStringLiteral("xжx")));
@@ -108,6 +136,48 @@ private slots:
         QCOMPARE(run.font->face(), defaultFont()->ctFont()->face());
         QCOMPARE(run.font->pointSize(), 20.0);
         QVERIFY(line.glyphs(run).front().glyph != 0);
+    }
+
+    // Letters of scripts no math font has (Hebrew, Devanagari) are read as characters and drawn from the
+    // text font that has them, in scripts and \text alike: every one is in a line, has a glyph, and adds
+    // ink to the formula drawn without it.
+    void everyScriptIsDrawn_data() {
+        QTest::addColumn<QString>("latex");
+        QTest::addColumn<QString>("bare");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("Hebrew subscript")
+            << QString::fromUtf8("\\alpha_{ש}") << "\\alpha" << QString::fromUtf8("ש");
+        QTest::newRow("Hebrew letters")
+            << QString::fromUtf8("x_{שלום}+1") << "x+1" << QString::fromUtf8("שלום");
+        QTest::newRow("Devanagari superscript")
+            << QString::fromUtf8("e^{क}") << "e" << QString::fromUtf8("क");
+        QTest::newRow("Devanagari in text")
+            << QString::fromUtf8("\\text{कमल} = y") << "= y" << QString::fromUtf8("कमल");
+        QTest::newRow("aleph beside Hebrew")
+            << QString::fromUtf8("\\aleph_0 < בּ") << "\\aleph_0 <" << QString::fromUtf8("בּ");
+    }
+
+    void everyScriptIsDrawn() {
+        QFETCH(QString, latex);
+        QFETCH(QString, bare);
+        QFETCH(QString, letters);
+        const auto display = layoutLatex(latex);
+        QVERIFY(display);
+        std::vector<const MTCTLineDisplay*> lines;
+        collectLines(*display, lines);
+        QString text;
+        for (const MTCTLineDisplay* line : lines) {
+            for (const MTMathAtomPtr& atom : line->atoms())
+                text += atom->nucleus();
+            const MTTextLine set = line->line();
+            for (const auto& glyph : set.glyphs())
+                QVERIFY2(glyph.glyph != 0, qPrintable(text));
+        }
+        QVERIFY2(text.contains(letters), qPrintable(text));
+        const QSize size(200, 100);
+        const QPoint origin(20, 60);
+        QVERIFY(inkPixels(render(*display, size, origin)) >
+                inkPixels(render(*layoutLatex(bare), size, origin)) + 10);
     }
 
     void oneRunPerColorRange() {
