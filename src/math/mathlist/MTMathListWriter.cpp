@@ -75,7 +75,7 @@ void writeTable(const MTMathTable& table, QString& out) {
         }
         // The space below a row goes back in ems; below the last row it needs a row ending of its own.
         if (const double below = table.rowSpacing(int(r)); below != 0)
-            out += QStringLiteral("\\\\[") + QString::number(below, 'g', 6) + QStringLiteral("em] ");
+            out += QStringLiteral("\\\\[") + QString::number(below, 'g', 10) + QStringLiteral("em] ");
         else if (r + 1 < rows.size())
             out += QStringLiteral("\\\\ ");
     }
