@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace zepla::math;
 using namespace typesettest;
 
@@ -178,6 +180,38 @@ private slots:
         const QPoint origin(20, 60);
         QVERIFY(inkPixels(render(*display, size, origin)) >
                 inkPixels(render(*layoutLatex(bare), size, origin)) + 10);
+    }
+
+    // A text font shapes the run of characters it draws, as the script needs: Devanagari's short i is
+    // drawn before the consonant it follows, a conjunct is one glyph, and a Hebrew word reads from the right.
+    void textFontsShapeTheirRuns_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("drawnFirst"); // the character whose glyph is leftmost; empty: not checked
+        QTest::addColumn<bool>("fewerGlyphs");   // fewer glyphs than code points
+        QTest::newRow("short i before its consonant") << QString::fromUtf8("कि") << "" << false;
+        QTest::newRow("a conjunct") << QString::fromUtf8("क्ष") << "" << true;
+        QTest::newRow("Hebrew from the right")
+            << QString::fromUtf8("שלום") << QString::fromUtf8("ם") << false;
+    }
+    void textFontsShapeTheirRuns() {
+        QFETCH(QString, text);
+        QFETCH(QString, drawnFirst);
+        QFETCH(bool, fewerGlyphs);
+        const MTTextLine line(stringOf(text));
+        QCOMPARE(line.glyphRuns().size(), std::size_t(1));
+        const auto& run = line.glyphRuns().front();
+        QVERIFY(run.font->face() != defaultFont()->ctFont()->face());
+        std::vector<MTTextLine::PlacedGlyph> glyphs(line.glyphs(run).begin(), line.glyphs(run).end());
+        std::sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+        const quint16 firstCharacter = run.font->glyphForCodePoint(text.toUcs4().front());
+        if (fewerGlyphs)
+            QVERIFY(glyphs.size() < std::size_t(text.toUcs4().size()));
+        else if (drawnFirst.isEmpty())
+            QVERIFY(glyphs.front().glyph != firstCharacter);
+        else
+            QCOMPARE(glyphs.front().glyph, quint32(run.font->glyphForCodePoint(drawnFirst.toUcs4().front())));
+        for (const auto& glyph : glyphs)
+            QVERIFY(glyph.glyph != 0);
     }
 
     void oneRunPerColorRange() {
