@@ -194,6 +194,22 @@ MTMathAtomPtr atomFromAscii(char32_t code, QStringView character) {
     return MTNodePool::make<MTMathAtom>(e.type, character.toString());
 }
 
+// Whether a character shows as ink of its own: not a blank, a control or an invisible format character.
+bool isVisible(QStringView character) {
+    const char32_t first = character.toUcs4().value(0);
+    switch (QChar::category(first)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_NotAssigned:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 // --- Tables ----------------------------------------------------------------------------------
@@ -226,6 +242,11 @@ const MTStringMap<MTFontStyle>& MTMathAtomFactory::fontStyles() {
 const MTStringMap<QStringList>& MTMathAtomFactory::matrixEnvs() {
     static OnceTable<MTStringMap<QStringList>> table;
     return table.get(detail::buildMatrixEnvs);
+}
+
+const MTStringMap<double>& MTMathAtomFactory::lengthUnits() {
+    static OnceTable<MTStringMap<double>> table;
+    return table.get(detail::buildLengthUnits);
 }
 
 qsizetype MTMathAtomFactory::supportedLatexSymbolCount() {
@@ -290,8 +311,17 @@ MTMathAtomPtr MTMathAtomFactory::atomForCharacter(QStringView character) {
     // 2. Accented characters and the letter symbols.
     if (supportedAccentedCharacters().count(canonicalCharacter(character)))
         return atomFromAccentedCharacter(character);
-    // 3. Blank and control characters, and everything beyond ASCII.
+    // 3. Blank and control characters give nothing. Any other character beyond ASCII is kept rather than
+    // dropped: typed as a command's symbol (α, ≤) it is that command's atom, with its type and spacing;
+    // otherwise (a Hebrew or a Devanagari letter) an ordinary character, drawn from whichever font has it.
     const char32_t code = utf32Chars(character);
+    if (code > 0x7E && isVisible(character)) {
+        auto atom = MTNodePool::make<MTMathAtom>(MTMathAtomType::ordinary, character.toString());
+        if (const std::optional<QString> command = latexSymbolNameForAtom(*atom))
+            if (MTMathAtomPtr symbol = atomForLatexSymbol(*command))
+                return symbol;
+        return atom;
+    }
     if (code < 0x21 || code > 0x7E)
         return nullptr;
     // 4 and 5. Printable ASCII, reached by a cluster of several scalars (none in practice).

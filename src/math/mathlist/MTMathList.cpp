@@ -446,7 +446,7 @@ MTMathTable::MTMathTable(const std::optional<QString>& environment)
 MTMathTable::MTMathTable(const MTMathTable& other)
     : MTMathAtom(other), m_alignments(other.m_alignments), m_environment(other.m_environment),
       m_interColumnSpacing(other.m_interColumnSpacing),
-      m_interRowAdditionalSpacing(other.m_interRowAdditionalSpacing) {
+      m_interRowAdditionalSpacing(other.m_interRowAdditionalSpacing), m_rowSpacings(other.m_rowSpacings) {
     m_cells.reserve(other.m_cells.size());
     for (const auto& row : other.m_cells) {
         std::vector<MTMathListPtr> newRow;
@@ -460,7 +460,7 @@ MTMathTable::MTMathTable(const MTMathTable& other)
 MTMathTable::MTMathTable(const MTMathTable& other, ShallowTag tag)
     : MTMathAtom(other, tag), m_alignments(other.m_alignments), m_cells(other.m_cells),
       m_environment(other.m_environment), m_interColumnSpacing(other.m_interColumnSpacing),
-      m_interRowAdditionalSpacing(other.m_interRowAdditionalSpacing) {}
+      m_interRowAdditionalSpacing(other.m_interRowAdditionalSpacing), m_rowSpacings(other.m_rowSpacings) {}
 
 void MTMathTable::setCell(MTMathListPtr list, int row, int column) {
     Q_ASSERT(row >= 0 && column >= 0);
@@ -482,6 +482,18 @@ void MTMathTable::setAlignment(MTColumnAlignment alignment, int column) {
 MTColumnAlignment MTMathTable::getAlignment(int column) const {
     Q_ASSERT(column >= 0);
     return column < static_cast<int>(m_alignments.size()) ? m_alignments[column] : MTColumnAlignment::center;
+}
+
+double MTMathTable::rowSpacing(int row) const {
+    Q_ASSERT(row >= 0);
+    return row < static_cast<int>(m_rowSpacings.size()) ? m_rowSpacings[row] : 0;
+}
+
+void MTMathTable::setRowSpacing(int row, double ems) {
+    Q_ASSERT(row >= 0);
+    if (static_cast<int>(m_rowSpacings.size()) <= row)
+        m_rowSpacings.resize(row + 1, 0);
+    m_rowSpacings[row] = ems;
 }
 
 int MTMathTable::numColumns() const {

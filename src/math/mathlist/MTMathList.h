@@ -412,6 +412,10 @@ public:
     // Extra space between rows, in the unit the table layout gives it.
     double interRowAdditionalSpacing() const { return m_interRowAdditionalSpacing; }
     void setInterRowAdditionalSpacing(double s) { m_interRowAdditionalSpacing = s; }
+    // Space added below a row, as a row ending "\\[<length>]" asks, in ems of the style font; 0 for a row
+    // without one.
+    double rowSpacing(int row) const;
+    void setRowSpacing(int row, double ems);
 
     // Grows the rows (empty rows) and the row (new empty lists) as needed, then stores the list.
     // Negative indices are a precondition violation.
@@ -436,6 +440,7 @@ private:
     QString m_environment;
     double m_interColumnSpacing = 0;
     double m_interRowAdditionalSpacing = 0;
+    std::vector<double> m_rowSpacings;
 };
 
 // An ordered list of atoms.

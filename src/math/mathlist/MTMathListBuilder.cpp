@@ -16,6 +16,7 @@ struct MTEnvProperties {
     std::optional<QString> envName; // none for a table begun by "&" or "\\" without \begin
     bool ended = false;
     int numRows = 0;
+    std::vector<double> rowSpacings; // the space below each ended row, in ems
 };
 
 class Parser {
@@ -360,11 +361,14 @@ private:
             return fracList;
         }
         if (command == u"\\" || command == u"cr") {
+            const double spacing = command == u"\\" ? readRowSpacing() : 0;
             if (m_currentEnv) {
                 m_currentEnv->numRows += 1;
+                m_currentEnv->rowSpacings.resize(m_currentEnv->numRows, 0);
+                m_currentEnv->rowSpacings.back() = spacing;
                 return list;
             }
-            MTMathAtomPtr table = buildTable(std::nullopt, list, true);
+            MTMathAtomPtr table = buildTable(std::nullopt, list, true, spacing);
             if (!table)
                 return nullptr;
             return std::make_shared<MTMathList>(table);
@@ -516,15 +520,69 @@ private:
         return boundary;
     }
 
-    MTMathAtomPtr buildTable(const std::optional<QString>& env, const MTMathListPtr& firstList, bool isRow) {
+    // The "[<length>]" that may follow a row ending, spaces before it allowed, as ems; 0, with nothing read,
+    // when what follows is not a well-formed length (a bracket that starts the next row's content).
+    double readRowSpacing() {
+        const qsizetype start = m_pos;
+        const auto fail = [&] {
+            m_pos = start;
+            return 0.0;
+        };
+        // The next character as ASCII, any blank one as a space, 0 at the end.
+        const auto next = [&]() -> char16_t {
+            if (!hasCharacters())
+                return 0;
+            const QStringView ch = nextCharacter();
+            return ch.trimmed().isEmpty() ? u' ' : ascii(ch);
+        };
+        const auto nextAfterSpaces = [&] {
+            char16_t c = next();
+            while (c == ' ')
+                c = next();
+            return c;
+        };
+        if (nextAfterSpaces() != '[')
+            return fail();
+        QString number;
+        char16_t c = nextAfterSpaces();
+        if (c == '-' || c == '+') {
+            number += QChar(c);
+            c = nextAfterSpaces();
+        }
+        // TeX reads a comma as a decimal point too.
+        while ((c >= '0' && c <= '9') || c == '.' || c == ',') {
+            number += QChar(c == ',' ? '.' : c);
+            c = next();
+        }
+        if (c == ' ')
+            c = nextAfterSpaces();
+        QString unit;
+        while ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            unit += QChar(c).toLower();
+            c = next();
+        }
+        if (c == ' ')
+            c = nextAfterSpaces();
+        bool isNumber = false;
+        const double value = number.toDouble(&isNumber);
+        const auto& units = MTMathAtomFactory::lengthUnits();
+        const auto found = units.find(unit);
+        if (c != ']' || !isNumber || found == units.end())
+            return fail();
+        return value * found->second;
+    }
+
+    MTMathAtomPtr buildTable(const std::optional<QString>& env, const MTMathListPtr& firstList, bool isRow,
+                             double firstRowSpacing = 0) {
         std::optional<MTEnvProperties> oldEnv = m_currentEnv;
-        m_currentEnv = MTEnvProperties{env, false, 0};
+        m_currentEnv = MTEnvProperties{env, false, 0, {}};
         std::size_t currentRow = 0;
         std::vector<std::vector<MTMathListPtr>> rows(1);
         if (firstList) {
             rows[0].push_back(firstList);
             if (isRow) {
                 m_currentEnv->numRows += 1;
+                m_currentEnv->rowSpacings.push_back(firstRowSpacing);
                 currentRow = 1;
                 rows.emplace_back();
             }
@@ -547,8 +605,14 @@ private:
             setError(MTParseErrors::missingEnd, QStringLiteral("Missing \\end"));
             return nullptr;
         }
+        // A row ending just before \end or the end of the text opens no row, as in TeX: the empty row after
+        // it is dropped.
+        if (rows.size() > 1 &&
+            (rows.back().empty() || (rows.back().size() == 1 && rows.back().front()->isEmpty())))
+            rows.pop_back();
         std::optional<MTParseError> error = m_error;
-        MTMathAtomPtr table = MTMathAtomFactory::table(m_currentEnv->envName, rows, error);
+        MTMathAtomPtr table =
+            MTMathAtomFactory::table(m_currentEnv->envName, rows, error, m_currentEnv->rowSpacings);
         if (!table) {
             if (!m_error)
                 m_error = error;

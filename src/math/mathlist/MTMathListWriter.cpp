@@ -73,7 +73,10 @@ void writeTable(const MTMathTable& table, QString& out) {
             if (c + 1 < row.size())
                 out += QLatin1Char('&');
         }
-        if (r + 1 < rows.size())
+        // The space below a row goes back in ems; below the last row it needs a row ending of its own.
+        if (const double below = table.rowSpacing(int(r)); below != 0)
+            out += QStringLiteral("\\\\[") + QString::number(below, 'g', 10) + QStringLiteral("em] ");
+        else if (r + 1 < rows.size())
             out += QStringLiteral("\\\\ ");
     }
     if (!env.isEmpty())

@@ -390,4 +390,24 @@ MTStringMap<QStringList> buildMatrixEnvs() {
     return m;
 }
 
+MTStringMap<double> buildLengthUnits() {
+    // A TeX point is a tenth of an em of 10-point text; the rest are TeX's own ratios to the point, the
+    // x-height that of Computer Modern's 10-point roman, and the math unit an eighteenth of an em.
+    constexpr double point = 0.1;
+    MTStringMap<double> m;
+    m.emplace(QStringLiteral("pt"), point);
+    m.emplace(QStringLiteral("pc"), 12 * point);
+    m.emplace(QStringLiteral("in"), 72.27 * point);
+    m.emplace(QStringLiteral("bp"), 72.27 / 72 * point);
+    m.emplace(QStringLiteral("cm"), 72.27 / 2.54 * point);
+    m.emplace(QStringLiteral("mm"), 72.27 / 25.4 * point);
+    m.emplace(QStringLiteral("dd"), 1238.0 / 1157 * point);
+    m.emplace(QStringLiteral("cc"), 12 * 1238.0 / 1157 * point);
+    m.emplace(QStringLiteral("sp"), point / 65536);
+    m.emplace(QStringLiteral("em"), 1);
+    m.emplace(QStringLiteral("ex"), 0.430555);
+    m.emplace(QStringLiteral("mu"), 1.0 / 18);
+    return m;
+}
+
 } // namespace zepla::math::detail

@@ -6,6 +6,7 @@
 #include "ui/markdown/InlineMarkdown.h"
 #include "ui/markdown/MarkdownFonts.h"
 #include "ui/markdown/MathImageRenderer.h"
+#include "ui/markdown/TableColumns.h"
 #include "ui/markdown/TextBlockView.h"
 #include "ui/theme/Colors.h"
 
@@ -151,8 +152,8 @@ TextBlockView* codeBlock(const QString& code) {
                              QMarginsF(codePadding, codePadding, codePadding, codePadding), tint);
 }
 
-// The grid of a table: as many columns as its longest row, each as wide as its widest cell, the header in its
-// own font with a divider under it.
+// The grid of a table: as many columns as its longest row, each as wide as its widest cell allows and never
+// narrower than its widest word or formula, the header in its own font with a divider under it.
 TextBlockView* table(const QStringList& header, const QList<QStringList>& rows, const Style& style) {
     qsizetype columns = header.size();
     for (const QStringList& row : rows)
@@ -161,6 +162,10 @@ TextBlockView* table(const QStringList& header, const QList<QStringList>& rows, 
     const int rowCount = int(rows.size()) + (hasHeader ? 1 : 0);
 
     auto document = newDocument(MarkdownFonts::body());
+    // Cell text wraps between words only, in columns sized from their words and formulas (TableColumns).
+    QTextOption wrapping = document->defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(wrapping);
     QTextCursor cursor(document.get());
     QTextTableFormat format;
     format.setBorderCollapse(true);
@@ -196,10 +201,13 @@ TextBlockView* table(const QStringList& header, const QList<QStringList>& rows, 
     for (qsizetype row = 0; row < rows.size(); ++row)
         fill(int(row) + (hasHeader ? 1 : 0), rows[row], MarkdownFonts::body(), false);
 
+    auto widths = std::make_shared<TableColumns>(*grid, columnGap);
     const TextBlockView::Decoration tint{TextBlockView::Decoration::Kind::tint, tableOpacity, tableRadius,
                                          true};
-    return new TextBlockView(std::move(document),
-                             QMarginsF(tablePadding, tablePadding, tablePadding, tablePadding), tint);
+    auto* view = new TextBlockView(std::move(document),
+                                   QMarginsF(tablePadding, tablePadding, tablePadding, tablePadding), tint);
+    view->setWidthFitting([widths](qreal width) { widths->fit(width); });
+    return view;
 }
 
 TextBlockView* blockquote(const QString& text, const Style& style) {

@@ -44,8 +44,11 @@ TextBlockView::TextBlockView(std::unique_ptr<QTextDocument> document, QMarginsF 
 
 qreal TextBlockView::layOutAt(int width) const {
     const qreal textWidth = std::max<qreal>(1, width - m_padding.left() - m_padding.right());
-    if (m_document->textWidth() != textWidth)
+    if (m_document->textWidth() != textWidth) {
+        if (m_fitToWidth)
+            m_fitToWidth(textWidth);
         m_document->setTextWidth(textWidth);
+    }
     return std::max<qreal>(0, m_document->size().width() - textWidth);
 }
 

@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace zepla::ui {
@@ -36,6 +37,8 @@ public:
                   QWidget* parent = nullptr);
 
     QTextDocument* document() const { return m_document.get(); }
+    // Called with the text width before the text is laid out at a new width (a table fits its columns).
+    void setWidthFitting(std::function<void(qreal textWidth)> fit) { m_fitToWidth = std::move(fit); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -64,6 +67,7 @@ private:
     QScrollBar* m_scrollBar;
     QMarginsF m_padding;
     Decoration m_decoration;
+    std::function<void(qreal)> m_fitToWidth;
 };
 
 // True for the addresses answers may open: http, https and mailto.

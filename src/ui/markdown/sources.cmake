@@ -15,6 +15,8 @@ target_sources(zepla_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/NearbyViews.h
   ${CMAKE_CURRENT_LIST_DIR}/SliceBudget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SliceBudget.h
+  ${CMAKE_CURRENT_LIST_DIR}/TableColumns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TableColumns.h
   ${CMAKE_CURRENT_LIST_DIR}/TextBlockView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextBlockView.h
 )

@@ -299,6 +299,103 @@ private slots:
         QVERIFY(at<MTInner>(scripted, 0)->superScript());
     }
 
+    // Row endings as TeX reads them, in every matrix and alignment environment and in a table without one:
+    // a last row separator, with or without blanks after it, opens no row; "\\[<length>]" puts that
+    // length below its row (in ems of 10-point text, as LaTeX sets it) and leaves nothing in the cells.
+    void rowEndings_data() {
+        QTest::addColumn<QString>("latex");
+        QTest::addColumn<double>("below0");
+        QTest::addColumn<double>("below1");
+        QTest::addColumn<QString>("content");
+        // Two rows in each environment's shape: A is the first row, B the second.
+        const QList<std::pair<QString, std::pair<QString, QString>>> environments = {
+            {"matrix", {"a & b", "c & d"}},    {"pmatrix", {"a & b", "c & d"}},
+            {"bmatrix", {"a & b", "c & d"}},   {"Bmatrix", {"a & b", "c & d"}},
+            {"vmatrix", {"a & b", "c & d"}},   {"Vmatrix", {"a & b", "c & d"}},
+            {"aligned", {"a &= b", "c &= d"}}, {"split", {"a &= b", "c &= d"}},
+            {"eqalign", {"a &= b", "c &= d"}}, {"gather", {"a", "b"}},
+            {"displaylines", {"a", "b"}},      {"eqnarray", {"a &=& b", "c &=& d"}},
+            {"cases", {"1 & x>0", "0 & x<0"}}, {"", {"a & b", "c & d"}},
+        };
+        const double pt = 0.1;
+        const QList<std::tuple<const char*, QString, double, double>> forms = {
+            {"plain", "A \\\\ B", 0, 0},
+            {"trailing", "A \\\\ B \\\\", 0, 0},
+            {"trailing with blanks", "A \\\\ B \\\\ \n  ", 0, 0},
+            {"trailing cr", "A \\cr B \\cr", 0, 0},
+            {"4pt", "A \\\\[4pt] B", 4 * pt, 0},
+            {"spaced length", "A \\\\ [ 4 pt ] B", 4 * pt, 0},
+            {"trailing 4pt", "A \\\\ B \\\\[4pt]", 0, 4 * pt},
+            {"negative", "A \\\\[-2pt] B", -2 * pt, 0},
+            {"em", "A \\\\[1.5em] B", 1.5, 0},
+            {"ex", "A \\\\[1ex] B", 0.430555, 0},
+            {"mm", "A \\\\[2mm] B", 2 * 72.27 / 25.4 * pt, 0},
+            {"cm", "A \\\\[1cm] B", 72.27 / 2.54 * pt, 0},
+            {"in", "A \\\\[.5in] B", 0.5 * 72.27 * pt, 0},
+            {"bp", "A \\\\[72bp] B", 72.27 * pt, 0},
+            {"pc", "A \\\\[1pc] B", 12 * pt, 0},
+            {"dd", "A \\\\[1157dd] B", 1238 * pt, 0},
+            {"cc", "A \\\\[1cc] B", 12 * 1238.0 / 1157 * pt, 0},
+            {"sp", "A \\\\[65536sp] B", pt, 0},
+            {"mu", "A \\\\[18mu] B", 1, 0},
+            {"decimal comma", "A \\\\[2,5pt] B", 2.5 * pt, 0},
+            {"capitals", "A \\\\[3PT] B", 3 * pt, 0},
+        };
+        for (const auto& [env, rows] : environments) {
+            for (const auto& [form, body, below0, below1] : forms) {
+                QString text = body;
+                text.replace("A", rows.first).replace("B", rows.second);
+                if (!env.isEmpty())
+                    text = "\\begin{" + env + "}" + text + "\\end{" + env + "}";
+                // A table without an environment runs to the end of the text: nothing may follow it.
+                QTest::addRow("%s, %s", qPrintable(env.isEmpty() ? QString("no environment") : env), form)
+                    << text << below0 << below1 << QString(rows.first + rows.second).remove(' ').remove('&');
+            }
+        }
+    }
+
+    void rowEndings() {
+        QFETCH(QString, latex);
+        QFETCH(double, below0);
+        QFETCH(double, below1);
+        const MTMathListPtr list = parse(latex);
+        QVERIFY(list);
+        // The table itself, inside the delimiters of a delimited environment.
+        std::shared_ptr<MTMathTable> table;
+        for (MTMathListPtr l = list; l && !table;) {
+            const MTMathAtomPtr last = l->atoms().back();
+            table = std::dynamic_pointer_cast<MTMathTable>(last);
+            const auto inner = std::dynamic_pointer_cast<MTInner>(last);
+            l = inner ? inner->innerList() : nullptr;
+        }
+        QVERIFY(table);
+        QCOMPARE(table->numRows(), 2);
+        QCOMPARE(table->rowSpacing(0), below0);
+        QCOMPARE(table->rowSpacing(1), below1);
+        // The cells hold the rows' atoms and nothing of a length.
+        QFETCH(QString, content);
+        QString nuclei;
+        for (const auto& row : table->cells())
+            for (const MTMathListPtr& cell : row)
+                for (const MTMathAtomPtr& atom : cell->atoms())
+                    nuclei += atom->nucleus();
+        QCOMPARE(nuclei, content);
+    }
+
+    // A bracket after a row ending that is not a length is the next row's content, as a matrix of
+    // intervals needs.
+    void bracketsAfterARowEndingThatAreNotALength() {
+        for (const QString& latex : {QString("\\begin{matrix} a \\\\ [b, c] \\end{matrix}"),
+                                     QString("\\begin{matrix} a \\\\ [2] \\end{matrix}"),
+                                     QString("\\begin{matrix} a \\\\ [2pt \\end{matrix}")}) {
+            const auto table = at<MTMathTable>(parse(latex), 0);
+            QVERIFY2(table, qPrintable(latex));
+            QCOMPARE(table->numRows(), 2);
+            QCOMPARE(table->rowSpacing(0), 0.0);
+            QCOMPARE(table->cells()[1][0]->atoms().at(1)->nucleus(), QString("["));
+        }
+    }
+
     void environments() {
         auto l = parse("\\begin{matrix} a & b \\\\ c & d \\end{matrix}");
         auto t = at<MTMathTable>(l, 0);
@@ -316,11 +413,9 @@ private slots:
         QCOMPARE(it->cells()[1].size(), std::size_t(1));
         auto cr = at<MTMathTable>(parse("a \\cr b"), 0);
         QCOMPARE(cr->numRows(), 2);
-        // A trailing row separator gives a last row holding one empty cell.
+        // A trailing row separator opens no row (the row endings have a test of their own).
         auto trailing = at<MTMathTable>(parse("\\begin{matrix} a \\\\ \\end{matrix}"), 0);
-        QCOMPARE(trailing->numRows(), 2);
-        QCOMPARE(trailing->cells()[1].size(), std::size_t(1));
-        QCOMPARE(trailing->cells()[1][0]->size(), std::size_t(1)); // the text-style atom only
+        QCOMPARE(trailing->numRows(), 1);
         // Spaces around the environment name.
         QVERIFY(at<MTMathTable>(parse("\\begin {matrix} a \\end{ matrix }"), 0));
         // Empty environments.
@@ -411,15 +506,17 @@ private slots:
     }
 
     void charactersAreGraphemes() {
-        // Cyrillic letters are atoms; unsupported characters vanish; a letter with a combining mark
-        // is one character.
+        // Cyrillic letters are atoms; a letter with a combining mark is one character.
         auto cyr = parse(ch(0x41F) + ch(0x440) + ch(0x438) + QString("=") + ch(0x3B1));
-        QCOMPARE(cyr->size(), std::size_t(4));
+        QCOMPARE(cyr->size(), std::size_t(5));
+        QCOMPARE(cyr->atoms()[4]->type(), T::variable); // the typed α is \alpha
         auto acc = parse(QString("e") + ch(0x301) + QString("x"));
         QCOMPARE(acc->size(), std::size_t(2));
         QVERIFY(at<MTAccent>(acc, 0));
+        // A character beyond ASCII is kept whole, however many code points it has.
         auto emoji = parse(QString("a") + ch(0x1F468) + ch(0x200D) + ch(0x1F469) + QString("b"));
-        QCOMPARE(emoji->size(), std::size_t(2));
+        QCOMPARE(emoji->size(), std::size_t(3));
+        QCOMPARE(emoji->atoms()[1]->nucleus(), ch(0x1F468) + ch(0x200D) + ch(0x1F469));
         // A combining mark after a backslash belongs to the character after it.
         QCOMPARE(parseError("\\a" + ch(0x301))->code, 2);
         auto crlf = parse("a\r\nb");

@@ -211,21 +211,52 @@ private slots:
             QCOMPARE(a->type(), T::ordinary);
             QCOMPARE(a->nucleus(), ch(c));
         }
-        QVERIFY(!MTMathAtomFactory::atomForCharacter(ch(0x401))); // Ё lies outside the range
-        QVERIFY(!MTMathAtomFactory::atomForCharacter(ch(0x450)));
-        QVERIFY(!MTMathAtomFactory::atomForCharacter(ch(0x40F)));
+        // Letters outside the basic range (Ё, ѐ, Џ) are ordinary characters all the same.
+        for (char32_t c : {0x401, 0x450, 0x40F}) {
+            auto a = MTMathAtomFactory::atomForCharacter(ch(c));
+            QVERIFY(a);
+            QCOMPARE(a->type(), T::ordinary);
+            QCOMPARE(a->nucleus(), ch(c));
+        }
         // Й written as И with a combining breve is one character and composes into the range.
         auto decomposed = MTMathAtomFactory::atomForCharacter(ch(0x418) + ch(0x306));
         QVERIFY(decomposed);
         QCOMPARE(decomposed->nucleus(), ch(0x418) + ch(0x306));
     }
 
-    void greekCharactersAreNotPlainInput() {
-        // Greek letters come from commands; typed directly they have no atom (the factory's rule).
-        QVERIFY(!MTMathAtomFactory::atomForCharacter(ch(0x3B1)));
-        QVERIFY(!MTMathAtomFactory::atomForCharacter(ch(0x3A9)));
-        QVERIFY(!MTMathAtomFactory::atomForCharacter(ch(0x4E00)));
-        QVERIFY(!MTMathAtomFactory::atomForCharacter(ch(0x1F600)));
+    // A character beyond ASCII is never dropped: typed as a command's symbol it is that command's atom (a
+    // Greek letter, a relation), any other visible character is an ordinary character of its own (a Hebrew
+    // or Devanagari letter, a CJK ideograph, an emoji); only blanks and invisible format characters give
+    // nothing.
+    void typedCharactersAreKept_data() {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("type");
+        QTest::newRow("alpha") << ch(0x3B1) << "alpha" << int(T::variable);
+        QTest::newRow("Omega") << ch(0x3A9) << "Omega" << int(T::variable);
+        QTest::newRow("less or equal") << ch(0x2264) << "leq" << int(T::relation);
+        QTest::newRow("times") << ch(0xD7) << "times" << int(T::binaryOperator);
+        QTest::newRow("Hebrew shin") << ch(0x5E9) << "" << int(T::ordinary);
+        QTest::newRow("Devanagari ka") << ch(0x915) << "" << int(T::ordinary);
+        QTest::newRow("CJK one") << ch(0x4E00) << "" << int(T::ordinary);
+        QTest::newRow("emoji") << ch(0x1F600) << "" << int(T::ordinary);
+        QTest::newRow("no-break space") << ch(0xA0) << "" << -1;
+        QTest::newRow("zero-width space") << ch(0x200B) << "" << -1;
+        QTest::newRow("line separator") << ch(0x2028) << "" << -1;
+    }
+    void typedCharactersAreKept() {
+        QFETCH(QString, character);
+        QFETCH(QString, command);
+        QFETCH(int, type);
+        const MTMathAtomPtr atom = MTMathAtomFactory::atomForCharacter(character);
+        if (type < 0) {
+            QVERIFY(!atom);
+            return;
+        }
+        QVERIFY(atom);
+        QCOMPARE(int(atom->type()), type);
+        QCOMPARE(atom->nucleus(),
+                 command.isEmpty() ? character : MTMathAtomFactory::atomForLatexSymbol(command)->nucleus());
     }
 
     void accentedCharacters() {
@@ -250,7 +281,8 @@ private slots:
         QVERIFY(n && n->nucleus() == ch(0x303) && n->innerList()->atoms()[0]->nucleus() == "N");
         auto y = std::dynamic_pointer_cast<MTAccent>(MTMathAtomFactory::atomForCharacter(ch(0xFF)));
         QVERIFY(y && y->nucleus() == ch(0x308));
-        QVERIFY(!MTMathAtomFactory::atomForCharacter(ch(0x178))); // no row for capital Y with diaeresis
+        // No row for capital Y with diaeresis: an ordinary character of its own.
+        QCOMPARE(MTMathAtomFactory::atomForCharacter(ch(0x178))->type(), T::ordinary);
         int rows = 0;
         for (const auto& [c, row] : MTMathAtomFactory::supportedAccentedCharacters()) {
             QVERIFY2(MTMathAtomFactory::atomFromAccentedCharacter(c), qPrintable(c));

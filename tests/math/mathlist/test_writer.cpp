@@ -107,6 +107,10 @@ private slots:
             "\\begin{aligned}a&=b\\\\ c&=d\\end{aligned}");
         row("\\begin{eqnarray} a & = & b \\end{eqnarray}", "\\begin{eqnarray}a&=&b\\end{eqnarray}");
         row("a & b \\\\ c", "a&b\\\\ c");
+        // The space below a row goes back in ems; a trailing row ending opens no row to write.
+        row("\\begin{matrix} a \\\\[4pt] b \\\\ \\end{matrix}", "\\begin{matrix}a\\\\[0.4em] b\\end{matrix}");
+        row("\\begin{gather} a \\\\ b \\\\[2mm] \\end{gather}",
+            "\\begin{gather}a\\\\ b\\\\[0.5690551181em] \\end{gather}");
         row("x^2^3", "x^{2}{}^{3}");
         row("\\hat{x}\\vec v", "\\hat{x}\\vec{v}");
         row("\\widehat{x}", "\\widehat{x}");
@@ -283,6 +287,7 @@ private slots:
                  "\\begin{matrix}\\displaystyle a\\end{matrix}",
                  "\\begin{aligned} & = b \\\\ c & \\end{aligned}",
                  "\\begin{gather} a \\\\ \\end{gather}",
+                 "\\begin{pmatrix} a \\\\[-1.5ex] b \\\\[3pt] \\end{pmatrix}",
                  "a&b&c\\\\d",
                  "\\begin{matrix}\\begin{pmatrix}x\\end{pmatrix}\\end{matrix}",
                  "\\left(\\begin{cases}a&b\\end{cases}\\right)",

@@ -2,6 +2,7 @@
 // or as their source, height for width, links, answers too big to build at once, and formulas too big to
 // typeset on the UI thread.
 #include "../../markdown/MarkdownBlockPrinting.h"
+#include "../../support/PinnedFonts.h"
 #include "markdown/MathSegmentSplitter.h"
 #include "ui/markdown/InlineFormulaObject.h"
 #include "ui/markdown/InlineMarkdown.h"
@@ -11,12 +12,15 @@
 #include "ui/markdown/MathImageRenderer.h"
 #include "ui/markdown/TextBlockView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextFragment>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QThreadPool>
 #include <QtTest>
@@ -24,6 +28,32 @@
 using namespace zepla::ui;
 
 namespace {
+
+// The answer's text is set in these faces, on every machine.
+const bool pinned = testsupport::pinFonts(
+    {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+    },
+    {{"sans-serif", "DejaVu Sans"}, {"monospace", "DejaVu Sans Mono"}});
+
+// The table of a table block's document.
+QTextTable* tableOf(QTextDocument* document) {
+    return document ? qobject_cast<QTextTable*>(document->rootFrame()->childFrames().value(0)) : nullptr;
+}
+
+// The document drawn whole, as wide as its layout (wider than the view when it scrolls), on white.
+QImage drawnWhole(QTextDocument& document) {
+    QImage image(document.size().toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+    painter.end();
+    return image;
+}
 
 // The formula images of a document with their widths, in order.
 QList<qreal> imageWidths(const QTextDocument& document) {
@@ -366,6 +396,134 @@ private slots:
         QCOMPARE(table->cellAt(1, 2).firstCursorPosition().block().text(), QStringLiteral("3"));
         QCOMPARE(table->cellAt(2, 1).firstCursorPosition().block().text(), QString());
         QVERIFY(table->cellAt(0, 0).firstCursorPosition().charFormat().fontWeight() > QFont::Normal);
+    }
+
+    // A table of formulas and long words at the answer's usual width, at the narrowest panel's and below
+    // it: every line of a cell stays inside its column's box and no ink falls in the gaps between columns
+    // (so no cell draws over the next), no line breaks inside a word, the cells of a row share their first
+    // baseline however tall a formula makes it, and a table that cannot fit scrolls sideways.
+    void tablesOfFormulasKeepTheirColumns_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("the panel's default width") << 380;
+        QTest::newRow("the narrowest panel") << 220;
+        QTest::newRow("narrower than the widest words") << 120;
+    }
+    void tablesOfFormulasKeepTheirColumns() {
+        QVERIFY(pinned);
+        QFETCH(int, width);
+        auto view =
+            content(QStringLiteral(
+                        "| Quantity | Formula | Unit | Interpretation |\n"
+                        "|---|---|---|---|\n"
+                        "| Energy | $E = mc^2$ | joule | Conservation of mass and energy |\n"
+                        "| Momentum | $p = \\gamma m v$ | kilogram metre per second | Relativistic |\n"
+                        "| Wave | $\\psi(x,t) = A e^{i(kx-\\omega t)}$ | none | Superposition principle |\n"
+                        "| Action | $S = \\int_{t_1}^{t_2} L\\,dt$ | joule second | Stationary |\n"
+                        "| Mass | $M^{2^{2^{2}}}$ | kilo | Matter |"),
+                    width);
+        auto* text = qobject_cast<TextBlockView*>(view->blockViews().front());
+        QVERIFY(text);
+        QTextDocument* document = text->document();
+        QTextTable* table = tableOf(document);
+        QVERIFY(table);
+        QCOMPARE(table->columns(), 4);
+        QAbstractTextDocumentLayout* layout = document->documentLayout();
+
+        // Each column's box: from its cells' left edge to the next column's, less the gap between them.
+        QList<qreal> left;
+        for (int column = 0; column < 4; ++column)
+            left << layout->blockBoundingRect(table->cellAt(0, column).firstCursorPosition().block()).x();
+        const qreal gap = 10;
+        const auto right = [&](int column) {
+            return column + 1 < 4 ? left[column + 1] - gap : document->size().width();
+        };
+        const auto rowTop = [&](int row) {
+            return row < table->rows()
+                       ? layout->blockBoundingRect(table->cellAt(row, 0).firstCursorPosition().block()).top()
+                       : document->size().height();
+        };
+        const QImage image = drawnWhole(*document);
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const QTextBlock block = table->cellAt(row, column).firstCursorPosition().block();
+                const QRectF box = layout->blockBoundingRect(block);
+                const QString cellText = block.text();
+                QTextLayout* lines = block.layout();
+                for (int i = 0; i < lines->lineCount(); ++i) {
+                    const QTextLine line = lines->lineAt(i);
+                    QVERIFY2(box.x() + line.x() + line.naturalTextWidth() <= right(column) + 0.5,
+                             qPrintable(QStringLiteral("row %1 column %2 reaches %3 past %4")
+                                            .arg(row)
+                                            .arg(column)
+                                            .arg(box.x() + line.x() + line.naturalTextWidth())
+                                            .arg(right(column))));
+                    // A line starts after a space or beside a formula, never inside a word.
+                    const int start = line.textStart();
+                    QVERIFY2(start == 0 || !cellText[start - 1].isLetterOrNumber() ||
+                                 !cellText[start].isLetterOrNumber(),
+                             qPrintable(QStringLiteral("\"%1\" broken at %2").arg(cellText).arg(start)));
+                }
+            }
+            // No ink between the columns of the row.
+            for (int column = 0; column + 1 < 4; ++column)
+                for (int y = int(rowTop(row)); y < int(rowTop(row + 1)) && y < image.height(); ++y)
+                    for (int x = int(std::ceil(right(column))) + 1; x < int(left[column + 1]) - 1; ++x)
+                        QVERIFY2(!isDark(image.pixelColor(x, y)),
+                                 qPrintable(QStringLiteral("ink at %1,%2 between columns %3 and %4")
+                                                .arg(x)
+                                                .arg(y)
+                                                .arg(column)
+                                                .arg(column + 1)));
+        }
+        // The last row's words and formula have nothing below the baseline: their lowest ink is the row's
+        // baseline, the same in every column although the formula's tower of powers makes its line tall.
+        const int last = table->rows() - 1;
+        QList<int> baselines;
+        for (int column = 0; column < 4; ++column)
+            baselines << lowestRowIn(
+                image.copy(0, int(rowTop(last)), image.width(), image.height() - int(rowTop(last))),
+                int(left[column]), int(right(column)), isDark);
+        for (int column = 1; column < 4; ++column)
+            QVERIFY2(qAbs(baselines[column] - baselines[0]) <= 1,
+                     qPrintable(QStringLiteral("baselines %1")
+                                    .arg(QStringList([&] {
+                                             QStringList l;
+                                             for (int b : baselines)
+                                                 l << QString::number(b);
+                                             return l;
+                                         }())
+                                             .join(", "))));
+        const bool overflows = document->size().width() > width - 16 + 0.5;
+        QCOMPARE(text->findChild<QScrollBar*>()->isVisible(), overflows);
+        if (width < 200)
+            QVERIFY(overflows);
+    }
+
+    // A table of thousands of columns keeps every column as wide as its word and scrolls sideways.
+    void aTableOfThousandsOfColumnsScrolls() {
+        QString header, separator, row;
+        for (int column = 0; column < 5000; ++column) {
+            header += QStringLiteral("| h%1 ").arg(column);
+            separator += QStringLiteral("|---");
+            row += QStringLiteral("| cell%1 ").arg(column);
+        }
+        // A long answer makes its views as it is shown.
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(300, 600);
+        auto* view = new MarkdownContent(header + "|\n" + separator + "|\n" + row + "|", Qt::black);
+        area.setWidget(view);
+        area.show();
+        QTRY_VERIFY(view->isComplete() && !view->blockViews().isEmpty());
+        auto* text = qobject_cast<TextBlockView*>(view->blockViews().front());
+        QVERIFY(text);
+        QTextTable* table = tableOf(text->document());
+        QVERIFY(table);
+        QVERIFY(table->columns() > 1);
+        for (int column = 0; column < table->columns(); ++column)
+            for (int row = 0; row < table->rows(); ++row)
+                QCOMPARE(table->cellAt(row, column).firstCursorPosition().block().layout()->lineCount(), 1);
+        QVERIFY(text->findChild<QScrollBar*>()->isVisible());
     }
 
     void codeKeepsItsTextAsWritten() {

@@ -1,37 +1,17 @@
 // The text fonts that draw characters a math font has no glyph for.
 #include "display/FallbackFonts.h"
 
+#include "core/FontFiles.h"
 #include "fonts/MTFontManager.h"
-
-#include <QStandardPaths>
 
 namespace zepla::math {
 
-namespace {
-
-// Relative to the system's data folders, where Debian's fonts-dejavu-core and fonts-noto-core put them.
-constexpr const char* kFallbackFiles[] = {
-    "fonts/truetype/dejavu/DejaVuSans.ttf",
-    "fonts/truetype/noto/NotoSans-Regular.ttf",
-};
-
-std::vector<std::shared_ptr<const FontFace>> loadFallbackFaces() {
-    std::vector<std::shared_ptr<const FontFace>> faces;
-    for (const char* file : kFallbackFiles) {
-        const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QLatin1String(file));
-        if (path.isEmpty())
-            continue;
-        if (auto loaded = FontFace::fromFile(path))
-            faces.push_back(loaded.value());
-    }
-    return faces;
-}
-
-} // namespace
-
-const std::vector<std::shared_ptr<const FontFace>>& fallbackFontFaces() {
-    static const std::vector<std::shared_ptr<const FontFace>> faces = loadFallbackFaces();
-    return faces;
+std::shared_ptr<const FontFace> textFaceCovering(char32_t code) {
+    const QString path = platform::fontFileCovering(code);
+    if (path.isEmpty())
+        return nullptr;
+    auto loaded = FontFace::fromFile(path);
+    return loaded ? loaded.value() : nullptr;
 }
 
 std::shared_ptr<const FontFace> defaultMathFontFace() {

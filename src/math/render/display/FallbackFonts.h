@@ -1,18 +1,17 @@
 // The fonts that draw characters a math font has no glyph for: first the default math font, then the text
-// fonts DejaVu Sans and Noto Sans as the system installs them (Cyrillic, for one).
+// font fontconfig finds for the character (Cyrillic, Hebrew or Devanagari, for instance).
 #pragma once
 
 #include "fonts/FontFace.h"
 #include "fonts/SizedFont.h"
 
 #include <memory>
-#include <vector>
 
 namespace zepla::math {
 
-// The installed fallback faces in the order they are tried, read once per process; empty when none is
-// installed, in which case such characters draw as the math font's missing-glyph box.
-const std::vector<std::shared_ptr<const FontFace>>& fallbackFontFaces();
+// The text face that has the character, as fontconfig picks it; none when no installed font has it, in
+// which case the character draws as the math font's missing-glyph box. Faces are read once per process.
+std::shared_ptr<const FontFace> textFaceCovering(char32_t code);
 
 // The default math font's face, tried before the text fonts.
 std::shared_ptr<const FontFace> defaultMathFontFace();

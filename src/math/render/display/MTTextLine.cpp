@@ -3,6 +3,10 @@
 
 #include "display/FallbackFonts.h"
 
+#include <hb.h>
+
+#include <deque>
+
 namespace zepla::math {
 
 namespace {
@@ -34,6 +38,7 @@ public:
     struct Glyph {
         const std::shared_ptr<const SizedFont>* font;
         quint16 glyph;
+        bool fromTextFont = false; // drawn from a text font, which shapes its runs
     };
 
     // A math font draws a prime for the base size already raised and small, to stand on the baseline of
@@ -45,34 +50,39 @@ public:
                                 : m_font->glyphForCodePoint(code);
         if (own != 0)
             return {&m_font, own};
-        if (m_faces.empty()) {
-            if (auto math = defaultMathFontFace(); math && math != m_font->face())
-                m_faces.push_back(std::move(math));
-            const auto& text = fallbackFontFaces();
-            m_faces.insert(m_faces.end(), text.begin(), text.end());
+        if (const auto math = defaultMathFontFace(); math && math != m_font->face()) {
+            if (const quint16 glyph = math->glyphForCodePoint(code); glyph != 0)
+                return {&fallback(math), glyph};
         }
-        for (std::size_t i = 0; i < m_faces.size(); ++i) {
-            if (const quint16 glyph = m_faces[i]->glyphForCodePoint(code); glyph != 0)
-                return {&fallback(i), glyph};
+        if (const auto text = textFaceCovering(code)) {
+            if (const quint16 glyph = text->glyphForCodePoint(code); glyph != 0)
+                return {&fallback(text), glyph, true};
         }
         return {&m_font, 0};
     }
 
 private:
-    const std::shared_ptr<const SizedFont>& fallback(std::size_t index) {
-        if (m_fallbacks.size() <= index)
-            m_fallbacks.resize(index + 1);
-        if (!m_fallbacks[index])
-            m_fallbacks[index] = std::make_shared<const SizedFont>(
-                m_faces[index], fallbackPointSize(*m_font, *m_faces[index]));
-        return m_fallbacks[index];
+    // The face at its size beside the line's font, made when first needed.
+    const std::shared_ptr<const SizedFont>& fallback(const std::shared_ptr<const FontFace>& face) {
+        for (const auto& sized : m_fallbacks)
+            if (sized->face() == face)
+                return sized;
+        m_fallbacks.push_back(std::make_shared<const SizedFont>(face, fallbackPointSize(*m_font, *face)));
+        return m_fallbacks.back();
     }
 
     std::shared_ptr<const SizedFont> m_font;
     int m_scriptLevel;
-    std::vector<std::shared_ptr<const FontFace>> m_faces;
-    std::vector<std::shared_ptr<const SizedFont>> m_fallbacks;
+    std::deque<std::shared_ptr<const SizedFont>> m_fallbacks; // stays where it is as it grows
 };
+
+// The code point at `i` of the text, a surrogate pair read whole; `i` moves past it.
+char32_t codePointAt(const QString& text, qsizetype& i) {
+    char32_t code = text.at(i++).unicode();
+    if (QChar::isHighSurrogate(code) && i < text.size() && text.at(i).isLowSurrogate())
+        code = QChar::surrogateToUcs4(char16_t(code), text.at(i++).unicode());
+    return code;
+}
 
 } // namespace
 
@@ -85,38 +95,77 @@ MTTextLine::MTTextLine(const MTAttributedString& string) {
     const auto kernEnd = string.kerns().end();
     auto color = string.colorRanges().begin();
     const auto colorEnd = string.colorRanges().end();
+    // Whether a kern follows the character that ends at `end`.
+    const auto kernAfter = [&](qsizetype end) {
+        auto k = kern;
+        while (k != kernEnd && k->end < end)
+            ++k;
+        return k != kernEnd && k->end == end;
+    };
 
     m_glyphs.reserve(text.size());
     qreal x = 0;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype start = i;
-        char32_t code = text.at(i++).unicode();
-        if (QChar::isHighSurrogate(code) && i < text.size() && text.at(i).isLowSurrogate())
-            code = QChar::surrogateToUcs4(char16_t(code), text.at(i++).unicode());
+        const char32_t code = codePointAt(text, i);
 
         while (color != colorEnd && color->end <= start)
             ++color;
-        const std::optional<QColor> glyphColor =
-            color != colorEnd && color->start <= start ? std::optional(color->color) : std::nullopt;
+        const bool colored = color != colorEnd && color->start <= start;
+        const std::optional<QColor> glyphColor = colored ? std::optional(color->color) : std::nullopt;
 
         const LineFonts::Glyph glyph = fonts.glyphFor(code);
         const SizedFont& font = **glyph.font;
         if (m_runs.empty() || m_runs.back().font != *glyph.font || m_runs.back().color != glyphColor)
             m_runs.push_back({*glyph.font, glyphColor, qsizetype(m_glyphs.size()), 0});
-        m_glyphs.push_back({glyph.glyph, x});
-        ++m_runs.back().count;
-
-        const QRectF ink = font.boundingRect(glyph.glyph);
-        if (!ink.isEmpty())
-            m_ink = m_ink.isNull() ? ink.translated(x, 0) : m_ink.united(ink.translated(x, 0));
-
-        x += font.advance(glyph.glyph);
-        while (kern != kernEnd && kern->end <= start)
+        if (glyph.fromTextFont) {
+            // The characters a text font draws are shaped together, up to a change of font or colour or a
+            // kern: a script that joins or reorders its letters (Devanagari's vowel signs and conjuncts,
+            // Hebrew's right-to-left order) comes out as the font means it.
+            const qsizetype limit = colored ? color->end : color != colorEnd ? color->start : text.size();
+            while (i < limit && !kernAfter(i)) {
+                qsizetype next = i;
+                if (fonts.glyphFor(codePointAt(text, next)).font != glyph.font)
+                    break;
+                i = next;
+            }
+            x = placeShaped(font, QStringView(text).mid(start, i - start), x);
+        } else {
+            placeGlyph(font, glyph.glyph, x, 0);
+            x += font.advance(glyph.glyph);
+        }
+        while (kern != kernEnd && kern->end < i)
             ++kern;
         if (kern != kernEnd && kern->end == i)
             x += kern->space;
     }
     m_width = x;
+}
+
+void MTTextLine::placeGlyph(const SizedFont& font, quint16 glyph, qreal x, qreal y) {
+    m_glyphs.push_back({glyph, x, y});
+    ++m_runs.back().count;
+    const QRectF ink = font.boundingRect(glyph);
+    if (!ink.isEmpty())
+        m_ink = m_ink.isNull() ? ink.translated(x, y) : m_ink.united(ink.translated(x, y));
+}
+
+qreal MTTextLine::placeShaped(const SizedFont& font, QStringView characters, qreal x) {
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(characters.utf16()), int(characters.size()),
+                        0, int(characters.size()));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font.face()->hbFont(), buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    for (unsigned k = 0; k < count; ++k) {
+        placeGlyph(font, quint16(infos[k].codepoint), x + font.unitsToPoints(positions[k].x_offset),
+                   font.unitsToPoints(positions[k].y_offset));
+        x += font.unitsToPoints(positions[k].x_advance);
+    }
+    hb_buffer_destroy(buffer);
+    return x;
 }
 
 void MTTextLine::draw(MTGraphicsContext& context, QPointF textPosition) const {
@@ -127,7 +176,7 @@ void MTTextLine::draw(MTGraphicsContext& context, QPointF textPosition) const {
         positions.reserve(run.count);
         for (const PlacedGlyph& placed : glyphs(run)) {
             indexes.append(placed.glyph);
-            positions.append(textPosition + QPointF(placed.x, 0));
+            positions.append(textPosition + QPointF(placed.x, placed.y));
         }
         context.drawGlyphs(run.font->rawFont(), indexes, positions, run.color);
     }

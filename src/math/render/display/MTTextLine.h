@@ -1,8 +1,8 @@
 // A line of text set from an attributed string, the stand-in for a platform text line: one glyph per code
-// point from the math font's character map (primes in the script styles take the font's script forms), or
-// from a fallback text font when the math font lacks it, each advanced by its exact width plus the kern
-// after it; measured by the exact ink of its glyphs; drawn as one glyph run per stretch of one font and one
-// colour. The glyphs are kept compactly, since a formula can hold many thousands of lines.
+// point from the math font's character map (primes in the script styles take the font's script forms), or,
+// for what the math fonts lack, glyphs shaped by a fallback text font, each advanced by its exact width plus
+// the kern after it; measured by the exact ink of its glyphs; drawn as one glyph run per stretch of one font
+// and one colour. The glyphs are kept compactly, since a formula can hold many thousands of lines.
 #pragma once
 
 #include "display/MTAttributedString.h"
@@ -21,10 +21,12 @@ namespace zepla::math {
 
 class MTTextLine {
 public:
-    // A glyph and its baseline point's x from the line's start (every glyph sits on the baseline).
+    // A glyph and its baseline point from the line's start: on the baseline, but for the marks a text font
+    // places above or below it (y upward).
     struct PlacedGlyph {
         quint32 glyph;
         qreal x;
+        qreal y = 0;
     };
     // A stretch of glyphs of one font and one colour: glyphs()[start, start + count).
     struct GlyphRun {
@@ -52,6 +54,11 @@ public:
     void draw(MTGraphicsContext& context, QPointF textPosition) const;
 
 private:
+    // Appends a glyph at (x, y) to the last run and takes in its ink.
+    void placeGlyph(const SizedFont& font, quint16 glyph, qreal x, qreal y);
+    // Appends the glyphs of characters shaped by the font from x on; returns the x after them.
+    qreal placeShaped(const SizedFont& font, QStringView characters, qreal x);
+
     qreal m_width = 0;
     QRectF m_ink;
     std::vector<GlyphRun> m_runs;

@@ -1,5 +1,6 @@
 // Tables and matrices: every cell laid out, columns as wide as their widest cell with the cells aligned in
-// them, rows stacked by TeX's baseline skip and the whole centred on the math axis.
+// them, rows stacked by TeX's baseline skip plus the space a row ending asks for, and the whole centred on
+// the math axis.
 #include "typesetter/MTTypesetter.h"
 
 #include <algorithm>
@@ -32,6 +33,9 @@ MTMathListDisplayPtr MTTypesetter::makeTable(const MTMathTable& table) {
     positionRows(rows, table);
     auto display = MTNodePool::make<MTMathListDisplay>(std::vector<MTDisplayPtr>(rows.begin(), rows.end()),
                                                        table.indexRange());
+    // The space below the last row belongs to the table's depth.
+    if (const qreal below = table.rowSpacing(int(rows.size() - 1)) * styleFont()->fontSize(); below > 0)
+        display->setDescent(display->descent() + below);
     display->setPosition(m_currentPosition);
     return display;
 }
@@ -98,11 +102,12 @@ void MTTypesetter::positionRows(const std::vector<MTMathListDisplayPtr>& rows, c
         qreal skip = baselineSkip;
         if (skip - (previousDescent + row.ascent()) < lineSkipLimit)
             skip = previousDescent + row.ascent() + lineSkip;
-        y -= skip;
+        // A row ending "\\[<length>]" adds its length below the row, after the skip is settled.
+        y -= skip + table.rowSpacing(int(i - 1)) * size;
         row.setPosition(QPointF(0, y));
         previousDescent = row.descent();
     }
-    const qreal descent = -y + previousDescent;
+    const qreal descent = -y + previousDescent + table.rowSpacing(int(rows.size() - 1)) * size;
     const qreal shiftDown = 0.5 * (ascent - descent) - styleFont()->mathTable()->axisHeight();
     for (const auto& row : rows)
         row->setPosition(row->position() - QPointF(0, shiftDown));

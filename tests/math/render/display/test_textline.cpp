@@ -2,15 +2,45 @@
 // exact ink bounds and one glyph run per font and colour.
 #include "TypesetTestSupport.h"
 
+#include "../../../support/PinnedFonts.h"
 #include "display/FallbackFonts.h"
+#include "display/MTCTLineDisplay.h"
+#include "display/MTMathListDisplay.h"
 #include "display/MTTextLine.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace zepla::math;
 using namespace typesettest;
 
 namespace {
+
+// The text fonts a character the math fonts lack may come from: these and no others.
+const bool pinned = testsupport::pinFonts({
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf",
+    "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
+});
+
+// Every text line of a display tree, nested lists and scripts included.
+void collectLines(const MTDisplay& display, std::vector<const MTCTLineDisplay*>& lines) {
+    if (const auto* line = dynamic_cast<const MTCTLineDisplay*>(&display))
+        lines.push_back(line);
+    if (const auto* list = dynamic_cast<const MTMathListDisplay*>(&display))
+        for (const MTDisplayPtr& child : list->subDisplays())
+            collectLines(*child, lines);
+}
+
+// The pixels of an image that are not white.
+int inkPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    return count;
+}
 
 MTAttributedString stringOf(const QString& text) {
     MTAttributedString string;
@@ -62,7 +92,7 @@ private slots:
     }
 
     void charactersTheMathFontLacksComeFromAFallback() {
-        QVERIFY(!fallbackFontFaces().empty());
+        QVERIFY(pinned);
         const auto& math = *defaultFont()->ctFont();
         QCOMPARE(math.glyphForCodePoint(U'ж'), quint16(0));
         const MTTextLine line(stringOf(QStringLiteral("xжx")));
@@ -108,6 +138,80 @@ private slots:
         QCOMPARE(run.font->face(), defaultFont()->ctFont()->face());
         QCOMPARE(run.font->pointSize(), 20.0);
         QVERIFY(line.glyphs(run).front().glyph != 0);
+    }
+
+    // Letters of scripts no math font has (Hebrew, Devanagari) are read as characters and drawn from the
+    // text font that has them, in scripts and \text alike: every one is in a line, has a glyph, and adds
+    // ink to the formula drawn without it.
+    void everyScriptIsDrawn_data() {
+        QTest::addColumn<QString>("latex");
+        QTest::addColumn<QString>("bare");
+        QTest::addColumn<QString>("letters");
+        QTest::newRow("Hebrew subscript")
+            << QString::fromUtf8("\\alpha_{ש}") << "\\alpha" << QString::fromUtf8("ש");
+        QTest::newRow("Hebrew letters")
+            << QString::fromUtf8("x_{שלום}+1") << "x+1" << QString::fromUtf8("שלום");
+        QTest::newRow("Devanagari superscript")
+            << QString::fromUtf8("e^{क}") << "e" << QString::fromUtf8("क");
+        QTest::newRow("Devanagari in text")
+            << QString::fromUtf8("\\text{कमल} = y") << "= y" << QString::fromUtf8("कमल");
+        QTest::newRow("aleph beside Hebrew")
+            << QString::fromUtf8("\\aleph_0 < בּ") << "\\aleph_0 <" << QString::fromUtf8("בּ");
+    }
+
+    void everyScriptIsDrawn() {
+        QFETCH(QString, latex);
+        QFETCH(QString, bare);
+        QFETCH(QString, letters);
+        const auto display = layoutLatex(latex);
+        QVERIFY(display);
+        std::vector<const MTCTLineDisplay*> lines;
+        collectLines(*display, lines);
+        QString text;
+        for (const MTCTLineDisplay* line : lines) {
+            for (const MTMathAtomPtr& atom : line->atoms())
+                text += atom->nucleus();
+            const MTTextLine set = line->line();
+            for (const auto& glyph : set.glyphs())
+                QVERIFY2(glyph.glyph != 0, qPrintable(text));
+        }
+        QVERIFY2(text.contains(letters), qPrintable(text));
+        const QSize size(200, 100);
+        const QPoint origin(20, 60);
+        QVERIFY(inkPixels(render(*display, size, origin)) >
+                inkPixels(render(*layoutLatex(bare), size, origin)) + 10);
+    }
+
+    // A text font shapes the run of characters it draws, as the script needs: Devanagari's short i is
+    // drawn before the consonant it follows, a conjunct is one glyph, and a Hebrew word reads from the right.
+    void textFontsShapeTheirRuns_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("drawnFirst"); // the character whose glyph is leftmost; empty: not checked
+        QTest::addColumn<bool>("fewerGlyphs");   // fewer glyphs than code points
+        QTest::newRow("short i before its consonant") << QString::fromUtf8("कि") << "" << false;
+        QTest::newRow("a conjunct") << QString::fromUtf8("क्ष") << "" << true;
+        QTest::newRow("Hebrew from the right")
+            << QString::fromUtf8("שלום") << QString::fromUtf8("ם") << false;
+    }
+    void textFontsShapeTheirRuns() {
+        QFETCH(QString, text);
+        QFETCH(QString, drawnFirst);
+        QFETCH(bool, fewerGlyphs);
+        const MTTextLine line(stringOf(text));
+        QCOMPARE(line.glyphRuns().size(), std::size_t(1));
+        const auto& run = line.glyphRuns().front();
+        QVERIFY(run.font->face() != defaultFont()->ctFont()->face());
+        std::vector<MTTextLine::PlacedGlyph> glyphs(line.glyphs(run).begin(), line.glyphs(run).end());
+        std::sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+        const quint16 firstCharacter = run.font->glyphForCodePoint(text.toUcs4().front());
+        if (fewerGlyphs)
+            QVERIFY(glyphs.size() < std::size_t(text.toUcs4().size()));
+        else if (drawnFirst.isEmpty())
+            QVERIFY(glyphs.front().glyph != firstCharacter);
+        else
+            QCOMPARE(glyphs.front().glyph, quint32(run.font->glyphForCodePoint(drawnFirst.toUcs4().front())));
+        for (const auto& glyph : glyphs)
+            QVERIFY(glyph.glyph != 0);
     }
 
     void oneRunPerColorRange() {

@@ -253,6 +253,56 @@ private slots:
         QCOMPARE((top + bottom) / 2, kAxis);
     }
 
+    // A trailing row ending leaves the layout as it is without one (no empty row, nothing raised off the
+    // axis); "\\[4pt]" (0.4 em, 8 points at 20) lowers the next row by as much, and below the last row
+    // makes the table as much taller.
+    void rowEndingsInLayout_data() {
+        QTest::addColumn<QString>("env");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("aligned") << "aligned"
+                                 << "a &= b"
+                                 << "c &= d";
+        QTest::newRow("pmatrix") << "pmatrix"
+                                 << "a & b"
+                                 << "c & d";
+        QTest::newRow("gather") << "gather"
+                                << "a"
+                                << "b";
+        QTest::newRow("cases") << "cases"
+                               << "1 & x"
+                               << "0 & y";
+        QTest::newRow("eqnarray") << "eqnarray"
+                                  << "a &=& b"
+                                  << "c &=& d";
+    }
+
+    void rowEndingsInLayout() {
+        QFETCH(QString, env);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const auto layout = [&](const QString& body) {
+            return layoutLatex("\\begin{" + env + "}" + body + "\\end{" + env + "}");
+        };
+        const auto plain = layout(first + " \\\\ " + second);
+        const auto trailing = layout(first + " \\\\ " + second + " \\\\ ");
+        QCOMPARE(trailing->ascent(), plain->ascent());
+        QCOMPARE(trailing->descent(), plain->descent());
+        QCOMPARE(trailing->width(), plain->width());
+        QCOMPARE(tableOf(trailing)->subDisplays().size(), std::size_t(2));
+
+        const auto rowGap = [](const MTMathListDisplayPtr& display) {
+            const auto grid = tableOf(display);
+            return grid->subDisplays().at(0)->position().y() - grid->subDisplays().at(1)->position().y();
+        };
+        const auto spaced = layout(first + " \\\\[4pt] " + second);
+        QCOMPARE(rowGap(spaced), rowGap(plain) + 8);
+        // The deeper table stays centred on the axis: half the space goes above, half below.
+        const auto deepened = tableOf(layout(first + " \\\\ " + second + " \\\\[4pt]"));
+        QCOMPARE(deepened->ascent(), tableOf(plain)->ascent() + 4);
+        QCOMPARE(deepened->descent(), tableOf(plain)->descent() + 4);
+    }
+
     // A sign at the front of a cell is a sign, as at the front of a formula: the cell is as wide as the
     // formula alone (or as the cell without the sign and the sign itself), not widened by the spaces of a
     // binary operator.
