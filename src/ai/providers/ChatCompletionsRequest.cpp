@@ -63,8 +63,8 @@ AIProviderError refusal(int status, const QUrl& target) {
                                                 QUrl::RemoveFragment)));
 }
 
-// Far more redirects than any service needs. A loop is caught before: Qt loses its way after a few rounds
-// and ends in an error that says nothing.
+// Far more redirects than any service needs. A loop is caught before that, at the first address asked for
+// twice: left to itself, Qt loses its way after a few rounds and ends in an error that says nothing.
 constexpr int kMostRedirects = 20;
 
 AIProviderError redirectLoop(int status) {
@@ -90,7 +90,7 @@ bool isSendableHeaderValue(const QByteArray& value) {
 std::optional<AIProviderError> failureWithoutBody(QNetworkReply& reply, const Stop& stop) {
     if (stop.reason)
         return stop.reason;
-    // Qt's idle timer cancels the request, and nothing else does.
+    // Besides the stops above, only Qt's idle timer cancels a request.
     if (reply.error() == QNetworkReply::OperationCanceledError)
         return timedOut();
     // The service answered and then closed the connection before its body was whole.
