@@ -3,6 +3,7 @@
 // get_document_text, beside `pdftotext FILE - | grep -c WORD` on the same file.
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
+#include "support/SendAndWait.h"
 #include "tools/AssistantToolFactory.h"
 
 #include <QCoreApplication>
@@ -99,17 +100,23 @@ int main(int argc, char** argv) {
     const auto row = [](const char* what, double ms, const QString& detail) {
         std::printf("%-46s %9.1f ms  %s\n", what, ms, qPrintable(detail.left(60).replace(u'\n', u' ')));
     };
-    double ms = millis([&] { result = tool("search_document").execute({{"query", rareWord}}); });
+    double ms = millis([&] {
+        result = ai::test::runToolAndWait(tool("search_document"), {{"query", rareWord}}).value_or(QString());
+    });
     row("search_document, word on the last page only", ms, result);
     const auto [rareMs, rareCount] = pdftotextGrep(path, rareWord);
     row("pdftotext | grep -c, same word", rareMs, QString::fromUtf8(rareCount) + " lines");
 
-    ms = millis([&] { result = tool("search_document").execute({{"query", "analysis"}}); });
+    ms = millis([&] {
+        result =
+            ai::test::runToolAndWait(tool("search_document"), {{"query", "analysis"}}).value_or(QString());
+    });
     row("search_document, word on every page (5 hits)", ms, result);
     const auto [commonMs, commonCount] = pdftotextGrep(path, "analysis");
     row("pdftotext | grep -c, same word", commonMs, QString::fromUtf8(commonCount) + " lines");
 
-    ms = millis([&] { result = tool("get_document_text").execute({}); });
+    ms =
+        millis([&] { result = ai::test::runToolAndWait(tool("get_document_text"), {}).value_or(QString()); });
     row("get_document_text (stops at 60,000 characters)", ms,
         QStringLiteral("%1 characters, up to: %2")
             .arg(result.size())

@@ -10,8 +10,11 @@
 // longest the window could not have answered a click), how many passed 50 ms, and the machine's load. An
 // idle window is pinged first, as the floor.
 //
-// Usage: bench_windowping [manual.pdf] [save] [ocr] [redaction] [assistant] — the phases named, all when
-// none is.
+// The assistant's search of a 2,415-page file for a word on no page, asked for by the service as a tool call,
+// is the last phase.
+//
+// Usage: bench_windowping [manual.pdf] [save] [ocr] [redaction] [assistant] [scan] — the phases named, all
+// when none is.
 #include "../support/ValgrindManual.h"
 #include "SampleAnswers.h"
 #include "ScannedPages.h"
@@ -107,6 +110,20 @@ QByteArray completion(const QString& content) {
     return QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
 }
 
+// The question that makes the service ask for a search of the whole document, for a word on no page.
+const QString scanQuestion = QStringLiteral("scan");
+
+QByteArray searchRequest() {
+    const QJsonObject call{
+        {"id", "call_scan"},
+        {"type", "function"},
+        {"function", QJsonObject{{"name", "search_document"}, {"arguments", R"({"query":"quetzalcoatl"})"}}}};
+    const QJsonObject choice{
+        {"finish_reason", "tool_calls"},
+        {"message", QJsonObject{{"content", QJsonValue()}, {"tool_calls", QJsonArray{call}}}}};
+    return QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
+}
+
 // A chat-completions service on a thread of its own, so that serving megabytes takes nothing from the
 // window's thread: it titles a chat when asked to, and answers a question with the answer of the size that
 // the question names.
@@ -125,8 +142,12 @@ public:
                     const QString system = messages.first().toObject().value("content").toString();
                     if (system.startsWith(QLatin1String("You write short, punchy chat titles")))
                         return ai::test::CannedReply{200, completion(QStringLiteral("Long Answers"))};
-                    const qsizetype size =
-                        messages.last().toObject().value("content").toString().toLongLong();
+                    const QJsonObject last = messages.last().toObject();
+                    if (last.value("role").toString() == QLatin1String("tool"))
+                        return ai::test::CannedReply{200, completion(last.value("content").toString())};
+                    if (last.value("content").toString() == scanQuestion)
+                        return ai::test::CannedReply{200, searchRequest()};
+                    const qsizetype size = last.value("content").toString().toLongLong();
                     return ai::test::CannedReply{200, completion(mixedAnswer(size))};
                 });
                 m_address = m_server->baseAddress();
@@ -387,7 +408,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(pinger.error()));
         return 1;
     }
-    const QStringList phaseNames{"save", "ocr", "redaction", "assistant"};
+    const QStringList phaseNames{"save", "ocr", "redaction", "assistant", "scan"};
     QStringList arguments = application.arguments();
     QStringList phases;
     for (const QString& name : phaseNames) {
@@ -457,6 +478,25 @@ int main(int argc, char** argv) {
 
     if (runs("assistant"))
         measureAssistant(pinger, controller, manualPath);
+
+    if (runs("scan")) {
+        const QString longPath = dir.filePath("scanned-by-tool.pdf");
+        write(longPath, longFile(*manual, savePages));
+        app::DocumentWindow* window = open(controller, longPath);
+        ui::PDFEditorWorkspaceView& workspace = workspaceOf(window);
+        workspace.setShowAssistant(true);
+        pause(500);
+        ai::AssistantViewModel& assistant = workspace.assistant();
+        measure(
+            "assistant search_document over 2,415 pages", pinger, window,
+            [&] {
+                assistant.setDraft(scanQuestion);
+                assistant.submit();
+            },
+            [&] { return !assistant.isRunning() && answersLaidOut(workspace); });
+        std::printf("    the answer shown: %s\n", qPrintable(assistant.turns().last().text.left(80)));
+        std::fflush(stdout);
+    }
 
     for (app::DocumentWindow* window : controller.documents())
         window->undoManager().removeAllActions();

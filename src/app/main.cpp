@@ -3,6 +3,7 @@
 #include "app/ZeplaApp.h"
 #include "core/DesktopEntry.h"
 #include "core/MemoryRelease.h"
+#include "core/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     installDesktopEntryForBuildRun();
 
     zepla::app::ZeplaApp zepla(&instance);
+    // A logout ends the program as Ctrl+Q does: windows close, and what is being written is finished first.
+    zepla::platform::onTerminationSignal([&zepla] { zepla.documentController().terminate(); });
     zepla.launch(files);
     return application.exec();
 }

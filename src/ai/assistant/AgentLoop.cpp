@@ -12,12 +12,12 @@ const QString emptyAnswerText = QStringLiteral("Done.");
 const QString stepLimitText =
     QStringLiteral("That took too many steps to resolve — try rephrasing your request.");
 
-QString runTool(const QList<AssistantTool>& tools, const AIToolCall& call) {
+void runTool(const QList<AssistantTool>& tools, const AIToolCall& call, AssistantTool::Done done) {
     for (const AssistantTool& tool : tools) {
         if (tool.name == call.name)
-            return tool.execute(call.input);
+            return tool.execute(call.input, std::move(done));
     }
-    return QStringLiteral("Unknown tool '%1'.").arg(call.name);
+    done(QStringLiteral("Unknown tool '%1'.").arg(call.name));
 }
 
 // A final reply's tool calls are never answered, and a history holding unanswered calls is refused by the
@@ -62,9 +62,24 @@ void AssistantViewModel::handleReply(int step, AIProviderResult result) {
         return;
     }
     m_history.append(reply.message);
-    AIMessage results{AIRole::user, {}};
-    for (const AIToolCall& call : reply.toolCalls)
-        results.parts.append(AIContentPart::toolResult(call.id, runTool(m_tools, call)));
+    runToolCalls(std::make_shared<ToolRound>(ToolRound{step, reply.toolCalls, {AIRole::user, {}}}));
+}
+
+// One call after another, in the reply's order; a call whose work runs on a worker is waited for.
+void AssistantViewModel::runToolCalls(const std::shared_ptr<ToolRound>& round) {
+    const qsizetype next = round->results.parts.size();
+    if (next == round->calls.size())
+        return finishToolRound(round->step, round->results);
+    const AIToolCall& call = round->calls.at(next);
+    runTool(m_tools, call,
+            [self = weak_from_this().lock(), guard = QPointer(this), round, id = call.id](QString result) {
+                round->results.parts.append(AIContentPart::toolResult(id, std::move(result)));
+                if (guard)
+                    guard->runToolCalls(round);
+            });
+}
+
+void AssistantViewModel::finishToolRound(int step, const AIMessage& results) {
     m_history.append(results);
     if (step + 1 >= maxProviderRequests) {
         appendErrorTurn(stepLimitText);

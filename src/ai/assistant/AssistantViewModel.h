@@ -117,6 +117,14 @@ private:
     void runAgentLoop();
     void sendStep(int step);
     void handleReply(int step, AIProviderResult result);
+    // The tool calls of one reply and the results gathered so far.
+    struct ToolRound {
+        int step;
+        QList<AIToolCall> calls;
+        AIMessage results;
+    };
+    void runToolCalls(const std::shared_ptr<ToolRound>& round);
+    void finishToolRound(int step, const AIMessage& results);
     void finishRun();
 
     void requestAITitle(const QUuid& sessionID, const QString& firstMessage);

@@ -1,6 +1,7 @@
 #include "chat/ChatHistoryStore.h"
 
 #include "core/AppPaths.h"
+#include "core/FileWriting.h"
 #include "core/SerialWriter.h"
 
 #include <QCryptographicHash>
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QPromise>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace zepla::ai::ChatHistoryStore {
 
@@ -77,14 +77,10 @@ std::optional<ChatSession> decodeSession(const QJsonValue& value) {
     return session;
 }
 
-// Atomically, readable by the user alone.
+// Atomically, readable by the user alone. A symbolic link put in the file's place is replaced, never
+// written through: whatever it points at, outside the Chats folder or not, stays as it was.
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(bytes);
-    file.commit();
+    platform::replacePrivateFile(path, bytes);
 }
 
 // "<name>.unreadable.json" beside the history file, numbered when an earlier copy is there already.

@@ -2,17 +2,15 @@
 #include "identity/DeviceIdentity.h"
 
 #include "core/AppPaths.h"
+#include "core/FileWriting.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zepla::ai::DeviceIdentity {
@@ -20,10 +18,6 @@ namespace zepla::ai::DeviceIdentity {
 namespace {
 
 constexpr qsizetype kKeyFileSize = 32;
-
-QString systemError(int code = errno) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 // Holds an exclusive lock on the key's folder, so that two processes making the first key at once end up
 // with one key rather than each trusting its own.
@@ -54,37 +48,14 @@ std::optional<DeviceKey> loadFromDisk(const QString& path) {
     return DeviceKey::fromRawRepresentation(file.read(kKeyFileSize + 1));
 }
 
-bool writeAll(int fd, const QByteArray& data) {
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t step = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step <= 0)
-            return false;
-        written += step;
-    }
-    return true;
-}
-
-// The temporary file is born with mode 0600 (mkostemp), so no key byte is ever readable by others; the
-// rename then replaces the old file in one step.
+// Written beside the old file and renamed over it, born readable by the user alone.
 std::optional<DeviceIdentityError> saveToDisk(const DeviceKey& key, const QString& path) {
     const QByteArray raw = key.rawRepresentation();
     if (raw.size() != kKeyFileSize)
         return DeviceIdentityError::writeFailed(QStringLiteral("the key has no raw form"));
-    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return DeviceIdentityError::writeFailed(systemError());
-    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, raw) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ::close(fd);
-    if (written && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0)
-        return std::nullopt;
-    const QString reason = systemError(written ? errno : writeErrno);
-    ::unlink(temporary.constData());
-    return DeviceIdentityError::writeFailed(reason);
+    if (const std::optional<QString> reason = platform::replacePrivateFile(path, raw))
+        return DeviceIdentityError::writeFailed(*reason);
+    return std::nullopt;
 }
 
 } // namespace

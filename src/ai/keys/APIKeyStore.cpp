@@ -3,6 +3,8 @@
 
 #include "core/Settings.h"
 
+#include <algorithm>
+
 namespace zepla::ai {
 
 QString rawValue(APIProviderKind kind) {
@@ -57,6 +59,15 @@ void save(const QString& key, APIProviderKind kind) {
     if (!pool.contains(key))
         pool.append(key);
     writePool(*settings, kind, pool);
+}
+
+QString cleaned(const QString& typed) {
+    return typed.trimmed();
+}
+
+bool holdsControlCharacter(const QString& key) {
+    return std::any_of(key.cbegin(), key.cend(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 std::optional<QString> load(APIProviderKind kind) {

@@ -22,6 +22,12 @@ QStringList allKeys(APIProviderKind kind);
 // Appends the key unless the pool already holds the identical string.
 void save(const QString& key, APIProviderKind kind);
 
+// A key as it is to be saved: white space around a pasted key is no part of it.
+QString cleaned(const QString& typed);
+// Whether the key holds a line break, a tab or another control character, which no key has and no request
+// header may carry.
+bool holdsControlCharacter(const QString& key);
+
 std::optional<QString> load(APIProviderKind kind);
 
 // Removes the pool; for Ollama also the key under the older name.

@@ -15,12 +15,16 @@
 namespace zepla::ai {
 
 // A tool offered to the model. `execute` never fails outward: every problem is returned as result text.
+// It is called on the main thread and hands its result to `done` exactly once, there: at once, or later
+// from the event loop when its work (a read of a long document) runs on a worker.
 struct AssistantTool {
+    using Done = std::function<void(QString result)>;
+
     QString name;
     QString description;
     // A JSON Schema object, sent to the model unchanged.
     QJsonObject inputSchema;
-    std::function<QString(const QJsonObject& input)> execute;
+    std::function<void(const QJsonObject& input, Done done)> execute;
 };
 
 // The result of one provider call; only the codec's reply decoder makes these.

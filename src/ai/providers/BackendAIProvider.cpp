@@ -12,8 +12,8 @@ QUrl BackendAIProvider::defaultBaseAddress() {
     return QUrl(QStringLiteral(ZEPLA_BACKEND_URL));
 }
 
-BackendAIProvider::BackendAIProvider(const QUrl& baseAddress, std::chrono::milliseconds timeout)
-    : m_endpoint(endpointAt(baseAddress, QStringLiteral("/api/v1/chat/completions"))), m_timeout(timeout) {}
+BackendAIProvider::BackendAIProvider(const QUrl& baseAddress, ChatRequestLimits limits)
+    : m_endpoint(endpointAt(baseAddress, QStringLiteral("/api/v1/chat/completions"))), m_limits(limits) {}
 
 void BackendAIProvider::send(const QList<AIMessage>& history, const QList<AssistantTool>& tools,
                              const QString& system, AIModelPreference preference,
@@ -43,7 +43,7 @@ void BackendAIProvider::send(const QList<AIMessage>& history, const QList<Assist
             };
             return ChatCompletionsPost{endpoint, headers, body};
         },
-        m_timeout, std::move(completion));
+        m_limits, std::move(completion));
 }
 
 } // namespace zepla::ai

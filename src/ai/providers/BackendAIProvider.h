@@ -13,15 +13,14 @@ public:
     // The backend's base address, fixed when Zepla is built.
     static QUrl defaultBaseAddress();
 
-    explicit BackendAIProvider(const QUrl& baseAddress = defaultBaseAddress(),
-                               std::chrono::milliseconds timeout = kChatRequestTimeout);
+    explicit BackendAIProvider(const QUrl& baseAddress = defaultBaseAddress(), ChatRequestLimits limits = {});
 
     void send(const QList<AIMessage>& history, const QList<AssistantTool>& tools, const QString& system,
               AIModelPreference preference, Completion completion) const override;
 
 private:
     const QUrl m_endpoint;
-    const std::chrono::milliseconds m_timeout;
+    const ChatRequestLimits m_limits;
 };
 
 } // namespace zepla::ai

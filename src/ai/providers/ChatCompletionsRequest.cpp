@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,11 +37,13 @@ bool isTransportFailure(const QNetworkReply& reply) {
     return networkLayer || !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
-// Requests are cancelled only by their idle timer, and Qt reports that as a plain cancellation.
-QString transportDescription(const QNetworkReply& reply) {
-    if (reply.error() == QNetworkReply::OperationCanceledError)
-        return QStringLiteral("The request timed out.");
-    return reply.errorString();
+// Why this side stopped a request, set before it is aborted; Qt reports every abort alike.
+struct Stop {
+    std::optional<AIProviderError> reason;
+};
+
+AIProviderError timedOut() {
+    return AIProviderError::transport(QStringLiteral("The request timed out."));
 }
 
 // The scheme, host and port, with the scheme's default port filled in.
@@ -52,31 +55,50 @@ bool isSameOrigin(const QUrl& a, const QUrl& b) {
            a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
-// A redirect that was not followed: the status that asked for it and where it pointed.
-struct RefusedRedirect {
-    int status = 0;
-    QUrl target;
-};
-
-AIProviderError refusal(const RefusedRedirect& redirect) {
+AIProviderError refusal(int status, const QUrl& target) {
     return AIProviderError::http(
-        redirect.status, QStringLiteral("The service redirected the request to another server (%1); it was "
-                                        "not sent there.")
-                             .arg(redirect.target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath |
-                                                                  QUrl::RemoveQuery | QUrl::RemoveFragment)));
+        status, QStringLiteral("The service redirected the request to another server (%1); it was "
+                               "not sent there.")
+                    .arg(target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                                QUrl::RemoveFragment)));
+}
+
+// Far more redirects than any service needs. A loop is caught before that, at the first address asked for
+// twice: left to itself, Qt loses its way after a few rounds and ends in an error that says nothing.
+constexpr int kMostRedirects = 20;
+
+AIProviderError redirectLoop(int status) {
+    return AIProviderError::http(
+        status,
+        QStringLiteral("The service keeps redirecting the request (a redirect loop); no answer came."));
+}
+
+AIProviderError tooLarge() {
+    return AIProviderError::transport(
+        QStringLiteral(
+            "The AI service's reply is larger than %1 MB, far more than any answer; it was not read.")
+            .arg(kLargestReplyBytes / (1024 * 1024)));
+}
+
+// A line break in a header value would end the headers early and send the rest as a request of its own.
+bool isSendableHeaderValue(const QByteArray& value) {
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return (unsigned char)c < 0x20 || (unsigned char)c == 0x7f; });
 }
 
 // What can be told without the body; nothing when the body is to be read.
-std::optional<AIProviderError> failureWithoutBody(QNetworkReply& reply,
-                                                  const std::optional<RefusedRedirect>& refused) {
-    if (refused)
-        return refusal(*refused);
+std::optional<AIProviderError> failureWithoutBody(QNetworkReply& reply, const Stop& stop) {
+    if (stop.reason)
+        return stop.reason;
+    // Besides the stops above, only Qt's idle timer cancels a request.
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        return timedOut();
     // The service answered and then closed the connection before its body was whole.
     if (reply.error() == QNetworkReply::RemoteHostClosedError &&
         reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return AIProviderError::invalidJSON(reply.errorString());
     if (isTransportFailure(reply))
-        return AIProviderError::transport(transportDescription(reply));
+        return AIProviderError::transport(reply.errorString());
     return std::nullopt;
 }
 
@@ -128,34 +150,67 @@ QUrl endpointAt(const QUrl& baseAddress, const QString& path) {
 }
 
 void postChatCompletion(const QUrl& endpoint, const HTTPHeaders& headers, const QByteArray& body,
-                        std::chrono::milliseconds timeout, AIProvider::Completion completion) {
+                        ChatRequestLimits limits, AIProvider::Completion completion) {
     QNetworkRequest request(endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    for (const auto& [name, value] : headers)
+    for (const auto& [name, value] : headers) {
+        if (!isSendableHeaderValue(value))
+            return completeLater(
+                std::move(completion),
+                AIProviderError::transport(
+                    QStringLiteral("The request was not sent: its %1 holds a line break or another control "
+                                   "character. Enter the API key again in Settings.")
+                        .arg(QString::fromLatin1(name))));
         request.setRawHeader(name, value);
-    request.setTransferTimeout(int(timeout.count()));
+    }
+    request.setTransferTimeout(int(limits.idle.count()));
     // The headers carry the key or the device's signature, and Qt sends them on along a redirect: only a
     // redirect within the endpoint's own origin is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = sharedSession().post(request, body);
-    auto refused = std::make_shared<std::optional<RefusedRedirect>>();
+    auto stop = std::make_shared<Stop>();
+    const auto stopWith = [reply, stop](AIProviderError reason) {
+        if (stop->reason)
+            return;
+        stop->reason = std::move(reason);
+        reply->abort();
+    };
     QObject::connect(
-        reply, &QNetworkReply::redirected, reply, [reply, endpoint, refused](const QUrl& target) {
-            if (isSameOrigin(endpoint, target)) {
-                emit reply->redirectAllowed();
-                return;
-            }
-            *refused =
-                RefusedRedirect{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), target};
-            reply->abort();
+        reply, &QNetworkReply::redirected, reply,
+        [reply, endpoint, stopWith, visited = QList<QUrl>{endpoint}](const QUrl& target) mutable {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (!isSameOrigin(endpoint, target))
+                return stopWith(refusal(status, target));
+            if (visited.contains(target) || visited.size() > kMostRedirects)
+                return stopWith(redirectLoop(status));
+            visited.append(target);
+            emit reply->redirectAllowed();
         });
+    // The idle timer alone lets a service that sends a byte now and then hold the request for ever.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [stopWith] { stopWith(timedOut()); });
+    deadline->start(limits.whole);
+    // Counted as it arrives, before Qt's buffer or ours can grow past the limit by more than a lump.
+    const auto checkSize = [stopWith](qint64 received) {
+        if (received > kLargestReplyBytes)
+            stopWith(tooLarge());
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, checkSize] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            checkSize(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [checkSize](qint64 received, qint64) { checkSize(received); });
     auto received = std::make_shared<BodyReader>(reply);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [received] { scheduleSlice(received); });
     QObject::connect(
         reply, &QNetworkReply::finished, reply,
-        [reply, received, refused, completion = std::move(completion)]() mutable {
-            if (const std::optional<AIProviderError> failure = failureWithoutBody(*reply, *refused)) {
+        [reply, deadline, received, stop, completion = std::move(completion)]() mutable {
+            deadline->stop();
+            if (const std::optional<AIProviderError> failure = failureWithoutBody(*reply, *stop)) {
                 reply->deleteLater();
                 return completion(*failure);
             }
@@ -173,21 +228,21 @@ void postChatCompletion(const QUrl& endpoint, const HTTPHeaders& headers, const 
         });
 }
 
-void buildAndPostChatCompletion(ChatCompletionsBuild build, std::chrono::milliseconds timeout,
+void buildAndPostChatCompletion(ChatCompletionsBuild build, ChatRequestLimits limits,
                                 AIProvider::Completion completion) {
-    QThreadPool::globalInstance()->start([build = std::move(build), timeout,
-                                          completion = std::move(completion)]() mutable {
-        auto built = build();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [built = std::move(built), timeout, completion = std::move(completion)]() mutable {
-                if (!built)
-                    return completion(built.error());
-                const ChatCompletionsPost& post = built.value();
-                postChatCompletion(post.endpoint, post.headers, post.body, timeout, std::move(completion));
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [build = std::move(build), limits, completion = std::move(completion)]() mutable {
+            auto built = build();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [built = std::move(built), limits, completion = std::move(completion)]() mutable {
+                    if (!built)
+                        return completion(built.error());
+                    const ChatCompletionsPost& post = built.value();
+                    postChatCompletion(post.endpoint, post.headers, post.body, limits, std::move(completion));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void completeLater(AIProvider::Completion completion, AIProviderResult result) {

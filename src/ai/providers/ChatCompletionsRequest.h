@@ -14,8 +14,15 @@
 
 namespace zepla::ai {
 
-// How long a request may stay idle before it fails as timed out.
-inline constexpr std::chrono::milliseconds kChatRequestTimeout = std::chrono::seconds(60);
+// How long a request may take before it fails as timed out: idle, and from start to end. The second keeps a
+// service that trickles its answer from holding the assistant.
+struct ChatRequestLimits {
+    std::chrono::milliseconds idle = std::chrono::seconds(60);
+    std::chrono::milliseconds whole = std::chrono::minutes(5);
+};
+
+// A reply body beyond this size, far above any real answer, is stopped as it arrives.
+inline constexpr qint64 kLargestReplyBytes = 64 * 1024 * 1024;
 
 using HTTPHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
@@ -25,9 +32,10 @@ QUrl endpointAt(const QUrl& baseAddress, const QString& path);
 // POSTs `body` as JSON to `endpoint` with the extra headers, from the main thread, without blocking it.
 // No response at all ends in a transport error; a response is read by the codec's reply rules, on a worker.
 // A redirect is followed only within the endpoint's scheme, host and port; one to anywhere else is not
-// followed and ends in an `http` error with the redirect's status.
+// followed and ends in an `http` error with the redirect's status. A header value holding a line break or
+// another control character is never sent: the request fails before it leaves.
 void postChatCompletion(const QUrl& endpoint, const HTTPHeaders& headers, const QByteArray& body,
-                        std::chrono::milliseconds timeout, AIProvider::Completion completion);
+                        ChatRequestLimits limits, AIProvider::Completion completion);
 
 // A request ready to be posted.
 struct ChatCompletionsPost {
@@ -41,7 +49,7 @@ using ChatCompletionsBuild = std::function<Result<ChatCompletionsPost, AIProvide
 // Runs `build` on a worker, since encoding and signing a long conversation takes longer than a frame, then
 // posts what it made from the main thread as `postChatCompletion` does; a build that fails completes with
 // its error. `build` must hold data only: it is let go on the worker.
-void buildAndPostChatCompletion(ChatCompletionsBuild build, std::chrono::milliseconds timeout,
+void buildAndPostChatCompletion(ChatCompletionsBuild build, ChatRequestLimits limits,
                                 AIProvider::Completion completion);
 
 // Hands `result` to `completion` on a later turn of the main thread's event loop, so that no completion

@@ -43,7 +43,8 @@ QUrl ollamaEndpoint() {
     return QUrl(APIKeyStore::defaultOllamaURL());
 }
 
-// O0, G0, O1, G1, …, with the rest of the longer pool at the end.
+// O0, G0, O1, G1, …, with the rest of the longer pool at the end. Keys pasted with white space around them
+// and kept so by older versions are sent without it.
 QList<AICredential> allCredentials(AIModelPreference preference, const QUrl& groqEndpoint) {
     const QStringList ollamaKeys = APIKeyStore::allKeys(APIProviderKind::ollama);
     const QStringList groqKeys = APIKeyStore::allKeys(APIProviderKind::groq);
@@ -52,9 +53,11 @@ QList<AICredential> allCredentials(AIModelPreference preference, const QUrl& gro
     QList<AICredential> credentials;
     for (qsizetype i = 0; i < std::max(ollamaKeys.size(), groqKeys.size()); ++i) {
         if (i < ollamaKeys.size())
-            credentials.append({QStringLiteral("Ollama Cloud"), ollama, models.ollama, ollamaKeys[i]});
+            credentials.append(
+                {QStringLiteral("Ollama Cloud"), ollama, models.ollama, APIKeyStore::cleaned(ollamaKeys[i])});
         if (i < groqKeys.size())
-            credentials.append({QStringLiteral("Groq"), groqEndpoint, models.groq, groqKeys[i]});
+            credentials.append(
+                {QStringLiteral("Groq"), groqEndpoint, models.groq, APIKeyStore::cleaned(groqKeys[i])});
     }
     return credentials;
 }
@@ -75,7 +78,7 @@ struct Attempts {
     QList<AIMessage> history;
     QString system;
     QJsonArray toolSpecs;
-    std::chrono::milliseconds timeout;
+    ChatRequestLimits limits;
     AIProvider::Completion completion;
 };
 
@@ -99,7 +102,7 @@ void attempt(const std::shared_ptr<const Attempts>& attempts, qsizetype index) {
         return ChatCompletionsPost{endpoint, {{"Authorization", authorization}}, body};
     };
     buildAndPostChatCompletion(
-        std::move(build), attempts->timeout, [attempts, index](AIProviderResult result) {
+        std::move(build), attempts->limits, [attempts, index](AIProviderResult result) {
             if (!isRejection(result))
                 return attempts->completion(std::move(result));
             if (index + 1 < attempts->credentials.size())
@@ -117,10 +120,9 @@ QUrl RotatingAIProvider::defaultGroqBaseAddress() {
     return QUrl(QStringLiteral("https://api.groq.com"));
 }
 
-RotatingAIProvider::RotatingAIProvider(const QUrl& groqBaseAddress, Clock clock,
-                                       std::chrono::milliseconds timeout)
+RotatingAIProvider::RotatingAIProvider(const QUrl& groqBaseAddress, Clock clock, ChatRequestLimits limits)
     : m_groqEndpoint(endpointAt(groqBaseAddress, QStringLiteral("/openai/v1/chat/completions"))),
-      m_clock(std::move(clock)), m_timeout(timeout) {}
+      m_clock(std::move(clock)), m_limits(limits) {}
 
 void RotatingAIProvider::send(const QList<AIMessage>& history, const QList<AssistantTool>& tools,
                               const QString& system, AIModelPreference preference,
@@ -130,7 +132,7 @@ void RotatingAIProvider::send(const QList<AIMessage>& history, const QList<Assis
         return completeLater(std::move(completion),
                              AIProviderError::missingAPIKey(QStringLiteral("Ollama Cloud or Groq")));
     attempt(std::make_shared<const Attempts>(Attempts{std::move(credentials), history, system,
-                                                      OpenAIChatCodec::encodeToolSpecs(tools), m_timeout,
+                                                      OpenAIChatCodec::encodeToolSpecs(tools), m_limits,
                                                       std::move(completion)}),
             0);
 }

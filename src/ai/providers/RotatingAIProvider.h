@@ -19,8 +19,7 @@ public:
 
     // The key pools and the Ollama Cloud address are read from the key store for every request.
     explicit RotatingAIProvider(const QUrl& groqBaseAddress = defaultGroqBaseAddress(),
-                                Clock clock = &QDateTime::currentDateTimeUtc,
-                                std::chrono::milliseconds timeout = kChatRequestTimeout);
+                                Clock clock = &QDateTime::currentDateTimeUtc, ChatRequestLimits limits = {});
 
     // Tries the keys one after another: a key answered with 401 or 429 hands the request to the next one,
     // any other failure ends it at once.
@@ -30,7 +29,7 @@ public:
 private:
     const QUrl m_groqEndpoint;
     const Clock m_clock;
-    const std::chrono::milliseconds m_timeout;
+    const ChatRequestLimits m_limits;
 };
 
 } // namespace zepla::ai

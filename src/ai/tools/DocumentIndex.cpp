@@ -19,6 +19,20 @@ void flatten(const std::vector<pdf::OutlineItem>& items, QList<OutlineEntry>& en
     }
 }
 
+// Whether `needle` occurs in `text` with no letter or digit right before or after it.
+bool containsAsWords(const QString& text, const QString& needle) {
+    if (needle.isEmpty())
+        return false;
+    const auto isWordCharacter = [&](qsizetype i) {
+        return i >= 0 && i < text.size() && text.at(i).isLetterOrNumber();
+    };
+    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
+        if (!isWordCharacter(at - 1) && !isWordCharacter(at + needle.size()))
+            return true;
+    }
+    return false;
+}
+
 QSet<QString> words(const QString& text) {
     const QStringList pieces = text.split(u' ', Qt::SkipEmptyParts);
     return QSet<QString>(pieces.begin(), pieces.end());
@@ -44,6 +58,21 @@ std::optional<OutlineEntry> bestMatch(const QString& query, const QList<OutlineE
         if (titles[i] == q)
             return entries[i];
     }
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        if (containsAsWords(titles[i], q))
+            return entries[i];
+    }
+    // A short title ("ls") inside a word of the query ("models") says nothing: whole words only, and the
+    // longest title that the query names.
+    qsizetype named = -1;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        const QString title = graphemes::trimmedHorizontally(titles[i]);
+        if (containsAsWords(q, title) &&
+            (named < 0 || title.size() > graphemes::trimmedHorizontally(titles[named]).size()))
+            named = i;
+    }
+    if (named >= 0)
+        return entries[named];
     for (qsizetype i = 0; i < titles.size(); ++i) {
         if (titles[i].contains(q) || q.contains(titles[i]))
             return entries[i];

@@ -30,8 +30,9 @@ inline constexpr int excerptContext = 40;
 // contribute their children.
 QList<OutlineEntry> flattenedOutline(const pdf::Document& document);
 
-// The entry whose title best matches a section name: equal, then containing or contained, then sharing
-// the most words. Nothing for a blank name or no shared word.
+// The entry whose title best matches a section name, ignoring case: equal; then containing the name as
+// whole words; then named by it as whole words, the longest title first; then containing or contained in
+// any way; then sharing the most words. Nothing for a blank name or no shared word.
 std::optional<OutlineEntry> bestMatch(const QString& query, const QList<OutlineEntry>& entries);
 
 // The first occurrence of `query` (case-insensitive, untrimmed) on each page, for at most `limit` pages, in

@@ -4,6 +4,7 @@
 #include "tools/DocumentIndex.h"
 #include "tools/ToolArguments.h"
 #include "tools/ToolSchema.h"
+#include "tools/ToolWorker.h"
 
 #include <functional>
 
@@ -13,25 +14,44 @@ namespace {
 
 const QString noDocumentText = QStringLiteral("No document is open in this window any more.");
 
-// Runs `body` with the context's document, or answers that the window has gone.
+// Runs `body` on the main thread with the context's document and the window's viewer, or answers that the
+// window has gone.
 AssistantTool pdfTool(QString name, QString description, QJsonObject schema, const AssistantContext& context,
                       std::function<QString(const QJsonObject&, pdf::Document&, AssistantViewer*)> body) {
-    auto execute = [context, body = std::move(body)](const QJsonObject& input) {
+    auto execute = [context, body = std::move(body)](const QJsonObject& input, AssistantTool::Done done) {
         const std::shared_ptr<pdf::Document> document = context.pdfDocument.lock();
         if (!document)
-            return noDocumentText;
+            return done(noDocumentText);
         AssistantViewer* viewer =
             context.viewer && context.viewer->hasView() ? context.viewer.data() : nullptr;
-        return body(input, *document, viewer);
+        done(body(input, *document, viewer));
     };
     return {std::move(name), std::move(description), std::move(schema), std::move(execute)};
 }
 
-bool isValidPage(int n, const pdf::Document& document) {
+// Runs `body`, which reads the document's text, on the tools' worker: a whole long document takes seconds.
+// The page the viewer shows is taken first, on the main thread; the document is held until the read is done.
+AssistantTool readingTool(
+    QString name, QString description, QJsonObject schema, const AssistantContext& context,
+    std::function<QString(const QJsonObject&, const pdf::Document&, std::optional<int> shownPage)> body) {
+    auto execute = [context, body = std::move(body)](const QJsonObject& input, AssistantTool::Done done) {
+        std::shared_ptr<const pdf::Document> document = context.pdfDocument.lock();
+        if (!document)
+            return done(noDocumentText);
+        const std::optional<int> shownPage =
+            context.viewer && context.viewer->hasView() ? context.viewer->currentPageIndex() : std::nullopt;
+        ToolWorker::run([input, document = std::move(document), shownPage,
+                         body] { return body(input, *document, shownPage); },
+                        std::move(done));
+    };
+    return {std::move(name), std::move(description), std::move(schema), std::move(execute)};
+}
+
+bool isValidPage(qint64 n, const pdf::Document& document) {
     return n >= 1 && n <= document.pageCount();
 }
 
-QString outOfRange(int n, const pdf::Document& document) {
+QString outOfRange(qint64 n, const pdf::Document& document) {
     return QStringLiteral("Page %1 is out of range. This document has %2 pages.")
         .arg(n)
         .arg(document.pageCount());
@@ -60,13 +80,13 @@ AssistantTool goToPage(const AssistantContext& context) {
         ToolSchema::object({{pageProperty, QStringLiteral("integer"), QStringLiteral("1-based page number")}},
                            {pageProperty}),
         context, [](const QJsonObject& input, pdf::Document& document, AssistantViewer* viewer) {
-            const std::optional<int> n = ToolArguments::integer(input, pageProperty);
+            const std::optional<qint64> n = ToolArguments::integer(input, pageProperty);
             if (!n)
                 return QStringLiteral("Missing or invalid 'page' argument.");
             if (!isValidPage(*n, document))
                 return outOfRange(*n, document);
             if (viewer)
-                viewer->goToPage(*n - 1);
+                viewer->goToPage(int(*n - 1));
             return QStringLiteral("Navigated to page %1.").arg(*n);
         });
 }
@@ -114,23 +134,22 @@ AssistantTool getSelectionText(const AssistantContext& context) {
 }
 
 AssistantTool getPageText(const AssistantContext& context) {
-    return pdfTool(
+    return readingTool(
         QStringLiteral("get_page_text"),
         QStringLiteral("Get the full text content of a specific 1-based page. Omit 'page' (or the user said "
                        "\"this page\"/\"the current page\") to use whatever page is currently shown in the "
                        "viewer."),
         ToolSchema::object({{pageProperty, QStringLiteral("integer"), {}}}, {}), context,
-        [](const QJsonObject& input, pdf::Document& document, AssistantViewer* viewer) {
-            std::optional<int> n = ToolArguments::integer(input, pageProperty);
+        [](const QJsonObject& input, const pdf::Document& document, std::optional<int> shownPage) {
+            std::optional<qint64> n = ToolArguments::integer(input, pageProperty);
             if (!n) {
-                const std::optional<int> current = viewer ? viewer->currentPageIndex() : std::nullopt;
-                if (!current)
+                if (!shownPage)
                     return QStringLiteral("No page is currently open to use as \"this page\".");
-                n = *current + 1;
+                n = *shownPage + 1;
             }
             if (!isValidPage(*n, document))
                 return outOfRange(*n, document);
-            const std::optional<QString> text = trimmedPageText(document, *n - 1);
+            const std::optional<QString> text = trimmedPageText(document, int(*n - 1));
             if (!text)
                 return QStringLiteral("The text of page %1 could not be read.").arg(*n);
             if (text->isEmpty())
@@ -140,14 +159,14 @@ AssistantTool getPageText(const AssistantContext& context) {
 }
 
 AssistantTool getDocumentText(const AssistantContext& context) {
-    return pdfTool(
+    return readingTool(
         QStringLiteral("get_document_text"),
         QStringLiteral(
             "Get the full text of the entire document in one call, each page marked with a header. "
             "Use this for whole-document questions (summaries, overall topics) instead of calling "
             "get_page_text repeatedly."),
         ToolSchema::object({}, {}), context,
-        [](const QJsonObject&, pdf::Document& document, AssistantViewer*) {
+        [](const QJsonObject&, const pdf::Document& document, std::optional<int>) {
             const int pages = document.pageCount();
             QString text;
             qsizetype length = 0;
@@ -171,12 +190,12 @@ AssistantTool getDocumentText(const AssistantContext& context) {
 }
 
 AssistantTool searchDocument(const AssistantContext& context) {
-    return pdfTool(
+    return readingTool(
         QStringLiteral("search_document"),
         QStringLiteral("Search the full document for a keyword or phrase and return matching pages "
                        "with short excerpts."),
         ToolSchema::object({{queryProperty, QStringLiteral("string"), {}}}, {queryProperty}), context,
-        [](const QJsonObject& input, pdf::Document& document, AssistantViewer*) {
+        [](const QJsonObject& input, const pdf::Document& document, std::optional<int>) {
             const std::optional<QString> query = ToolArguments::string(input, queryProperty);
             if (!query || query->isEmpty())
                 return QStringLiteral("Missing 'query' argument.");
@@ -200,7 +219,7 @@ AssistantTool addNote(const AssistantContext& context) {
             {{pageProperty, QStringLiteral("integer"), {}}, {textProperty, QStringLiteral("string"), {}}},
             {pageProperty, textProperty}),
         context, [](const QJsonObject& input, pdf::Document& document, AssistantViewer* viewer) {
-            const std::optional<int> n = ToolArguments::integer(input, pageProperty);
+            const std::optional<qint64> n = ToolArguments::integer(input, pageProperty);
             const std::optional<QString> text = ToolArguments::string(input, textProperty);
             if (!n || !text)
                 return QStringLiteral("Missing 'page' or 'text' argument.");
@@ -208,7 +227,7 @@ AssistantTool addNote(const AssistantContext& context) {
                 return QStringLiteral("Page %1 is out of range.").arg(*n);
             if (!viewer)
                 return QStringLiteral("Viewer is not available.");
-            if (!viewer->addNote(*text, *n - 1))
+            if (!viewer->addNote(*text, int(*n - 1)))
                 return QStringLiteral("The note could not be added to page %1.").arg(*n);
             return QStringLiteral("Added a note on page %1.").arg(*n);
         });

@@ -6,16 +6,28 @@
 
 namespace zepla::ai::AssistantToolFactory {
 
+namespace {
+
+// The extracted text is in memory: these tools answer at once.
+std::function<void(const QJsonObject&, AssistantTool::Done)>
+atOnce(std::function<QString(const QJsonObject&)> answer) {
+    return [answer = std::move(answer)](const QJsonObject& input, AssistantTool::Done done) {
+        done(answer(input));
+    };
+}
+
+} // namespace
+
 AssistantTool getFullText(const TextOnlyAssistantContext& context) {
     return {QStringLiteral("get_full_text"),
             QStringLiteral(
                 "Get the text extracted from this document (Excel/PowerPoint/Pages/Numbers/Keynote/EPUB "
                 "— not a PDF, no page numbers)."),
-            ToolSchema::object({}, {}), [text = context.extractedText](const QJsonObject&) {
+            ToolSchema::object({}, {}), atOnce([text = context.extractedText](const QJsonObject&) {
                 if (graphemes::count(text) <= wholeTextLimit)
                     return text;
                 return ToolSchema::truncated(text, QStringLiteral("search_text"));
-            }};
+            })};
 }
 
 AssistantTool searchText(const TextOnlyAssistantContext& context) {
@@ -24,7 +36,7 @@ AssistantTool searchText(const TextOnlyAssistantContext& context) {
             QStringLiteral("Search this document's extracted text for a keyword or phrase and return short "
                            "excerpts."),
             ToolSchema::object({{query, QStringLiteral("string"), {}}}, {query}),
-            [text = context.extractedText, query](const QJsonObject& input) {
+            atOnce([text = context.extractedText, query](const QJsonObject& input) {
                 const std::optional<QString> needle = ToolArguments::string(input, query);
                 if (!needle || needle->isEmpty())
                     return QStringLiteral("Missing 'query' argument.");
@@ -42,7 +54,7 @@ AssistantTool searchText(const TextOnlyAssistantContext& context) {
                 if (excerpts.isEmpty())
                     return QStringLiteral("No matches found for '") + *needle + QStringLiteral("'.");
                 return excerpts.join(u'\n');
-            }};
+            })};
 }
 
 } // namespace zepla::ai::AssistantToolFactory

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 class QFileDevice;
 
@@ -11,5 +14,11 @@ namespace zepla::platform {
 // size limit) is taken up where it stopped: the next attempt fails with the cause in the file's
 // `errorString()` ("No space left on device"), where a short count alone says nothing. False on failure.
 bool writeAll(QFileDevice& file, const QByteArray& bytes);
+
+// Puts `bytes` at `path` in one step, readable and writable by the user alone: a new file is written beside
+// it and renamed over the path. Whatever stood at the path goes, a symbolic link included, whose target is
+// never written; nothing is written anywhere but the path's folder. The system's reason on failure, and
+// then nothing at the path has changed.
+std::optional<QString> replacePrivateFile(const QString& path, const QByteArray& bytes);
 
 } // namespace zepla::platform

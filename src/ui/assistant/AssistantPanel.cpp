@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
@@ -52,9 +53,11 @@ AssistantPanel::AssistantPanel(std::shared_ptr<ai::AssistantViewModel> viewModel
     layout->setContentsMargins(0, edgeInset, edgeInset, edgeInset);
     layout->setSpacing(0);
     m_header = makeHeader();
+    m_notice = makeNotice();
     m_conversation = new AssistantConversation(*m_viewModel, *m_actions);
     m_inputArea = new AssistantInputArea(*m_viewModel);
     layout->addWidget(m_header);
+    layout->addWidget(m_notice);
     layout->addWidget(m_conversation, 1);
     layout->addWidget(m_inputArea);
     connect(m_actions, &AnswerActions::problem, this, &AssistantPanel::tellUser);
@@ -94,6 +97,33 @@ QWidget* AssistantPanel::makeHeader() {
     return header;
 }
 
+// A line above the conversation for what the user should know but need not answer: it takes no keys and
+// stops no typing, as a message box would.
+QWidget* AssistantPanel::makeNotice() {
+    auto* notice = new QWidget;
+    auto* layout = new QHBoxLayout(notice);
+    layout->setContentsMargins(16, 4, 16, 4);
+    layout->setSpacing(8);
+    m_noticeText = new QLabel;
+    m_noticeText->setWordWrap(true);
+    m_noticeText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_noticeText->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = m_noticeText->palette();
+    palette.setColor(QPalette::WindowText, Color::secondary(this));
+    m_noticeText->setPalette(palette);
+    layout->addWidget(m_noticeText, 1);
+    QToolButton* dismiss = symbolButton(QStringLiteral("xmark"), 10, tr("Dismiss"));
+    dismiss->setFocusPolicy(Qt::NoFocus);
+    connect(dismiss, &QToolButton::clicked, notice, &QWidget::hide);
+    layout->addWidget(dismiss, 0, Qt::AlignTop);
+    notice->hide();
+    return notice;
+}
+
+QString AssistantPanel::noticeText() const {
+    return m_notice->isHidden() ? QString() : m_noticeText->text();
+}
+
 QToolButton* AssistantPanel::headerButton(const QString& toolTip) const {
     for (QToolButton* button : m_header->findChildren<QToolButton*>())
         if (button->toolTip() == toolTip)
@@ -131,8 +161,10 @@ void AssistantPanel::showEvent(QShowEvent*) {
 
 // Once, when the panel is on screen with the history loaded.
 void AssistantPanel::tellHistoryNotice() {
-    if (const std::optional<QString> notice = m_viewModel->takeHistoryNotice())
-        tellUser(*notice);
+    if (const std::optional<QString> notice = m_viewModel->takeHistoryNotice()) {
+        m_noticeText->setText(*notice);
+        m_notice->show();
+    }
 }
 
 // Repainted under the conversation at every step of a scroll, so in bands (see paintInBands).

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QToolButton;
 
 namespace zepla::ai {
@@ -40,6 +41,8 @@ public:
     QToolButton* headerButton(const QString& toolTip) const;
     // The history list while it is shown.
     ChatHistoryListView* historyList() const;
+    // The notice shown above the conversation, empty when none is shown.
+    QString noticeText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +50,7 @@ protected:
 
 private:
     QWidget* makeHeader();
+    QWidget* makeNotice();
     void showHistory();
     void openSettings();
     void tellUser(const QString& message);
@@ -60,6 +64,8 @@ private:
     AssistantConversation* m_conversation;
     AssistantInputArea* m_inputArea;
     QToolButton* m_historyButton = nullptr;
+    QWidget* m_notice = nullptr;
+    QLabel* m_noticeText = nullptr;
 };
 
 } // namespace zepla::ui

@@ -11,6 +11,7 @@
 #include "ui/theme/DialogSizing.h"
 #include "ui/theme/Symbols.h"
 #include "ui/theme/ToolbarLabeledButton.h"
+#include "ui/toolbar/ToolbarButtons.h"
 
 #include <QFileDialog>
 #include <QFrame>
@@ -60,6 +61,8 @@ void PreviewContentView::buildPreview() {
         QStringLiteral("sparkles"), QStringLiteral("Ask"), false, Color::brandBlue(),
         [this] { setShowAssistant(!m_showAssistant); }, toolbar);
     m_ask->setToolTip(QStringLiteral("Ask the AI assistant about this document"));
+    // As in a document window; nothing happens until there is an assistant.
+    bindShortcut(m_ask, QKeySequence(Qt::CTRL | Qt::Key_K), [this] { setShowAssistant(!m_showAssistant); });
     // There is nothing to ask about until the text is read.
     m_ask->setEnabled(false);
     bar->addWidget(m_open);

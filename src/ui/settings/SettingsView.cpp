@@ -255,11 +255,19 @@ void SettingsView::save() {
         m_errorLine->show();
         return;
     }
+    const QString key = ai::APIKeyStore::cleaned(m_keyField->text());
+    if (ai::APIKeyStore::holdsControlCharacter(key)) {
+        m_errorLine->setText(
+            tr("The API key holds a line break, a tab or another control character, which no "
+               "key has. Paste the key alone; nothing was saved."));
+        m_errorLine->show();
+        return;
+    }
     if (!canStore())
         return;
     m_errorLine->hide();
     ai::APIKeyStore::saveURL(url);
-    ai::APIKeyStore::save(m_keyField->text(), APIProviderKind::ollama);
+    ai::APIKeyStore::save(key, APIProviderKind::ollama);
     m_isKeySaved = true;
     m_usingBuiltInAPI = false;
     m_justSaved = true;

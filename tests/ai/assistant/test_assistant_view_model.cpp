@@ -586,7 +586,8 @@ private slots:
         server.setReplies({reply});
         const QUrl address = refused ? refusingBaseAddress() : server.baseAddress();
         auto model = std::make_shared<AssistantViewModel>(
-            source(), std::make_shared<BackendAIProvider>(address, std::chrono::milliseconds(500)));
+            source(),
+            std::make_shared<BackendAIProvider>(address, ChatRequestLimits{std::chrono::milliseconds(500)}));
         model->setDraft("Anyone there?");
         model->submit();
         QTRY_VERIFY_WITH_TIMEOUT(!model->isRunning(), testsupport::hangGuardMs);

@@ -11,8 +11,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -212,6 +215,44 @@ private slots:
         QCOMPARE(done, (std::vector<QString>{"slow", "a4", "b"}));
     }
 
+    // A symbolic link put in the place of a history file, or of the copy of a damaged one, is replaced by
+    // the write; what it points at, here outside the Chats folder, is never written.
+    void linksAreReplacedNeverWrittenThrough_data() {
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<bool>("asUnreadableCopy");
+        QTest::newRow("history file linked to a file") << true << false;
+        QTest::newRow("history file linked to nothing yet") << false << false;
+        QTest::newRow("copy of a damaged file linked to nothing yet") << false << true;
+    }
+    void linksAreReplacedNeverWrittenThrough() {
+        QFETCH(bool, targetExists);
+        QFETCH(bool, asUnreadableCopy);
+        QTemporaryDir outside;
+        const QString target = outside.filePath("notes.txt");
+        if (targetExists)
+            writeBytes(target, "the user's own notes");
+        const QString path = ChatHistoryStore::fileURL(key);
+        QString link = path;
+        if (asUnreadableCopy) {
+            writeBytes(path, R"([{"id":"not a session"}])");
+            link = path.chopped(int(QString(".json").size())) + ".unreadable.json";
+        }
+        QVERIFY(QFile::link(target, link));
+        if (asUnreadableCopy)
+            QCOMPARE(loadNow(key).unreadableCopy, link);
+        ChatHistoryStore::save({session()}, key);
+        ChatHistoryStore::waitForWrites();
+
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(fileBytes(target), QByteArray("the user's own notes"));
+        for (const QString& written : {path, link}) {
+            QVERIFY(!QFileInfo(written).isSymLink());
+            QCOMPARE(mode(written), 0600u);
+        }
+        QCOMPARE(loadNow(key).sessions.size(), 1);
+    }
+
     // A program that quits while a history of megabytes is being written leaves it written whole.
     void aSaveUnderWayAtQuitIsFinished() {
         const qsizetype answer = 5'000'000;
@@ -224,6 +265,32 @@ private slots:
         QVERIFY(saved.unreadableCopy.isEmpty());
         QCOMPARE(saved.sessions.size(), 1);
         QCOMPARE(saved.sessions[0].turns.size(), 2);
+        QCOMPARE(saved.sessions[0].turns[1].text.size(), answer);
+    }
+
+    // A logout's SIGTERM, a Ctrl+C or a closed terminal while a save is under way: the program quits as it
+    // does from its menu, and the history is written whole.
+    void aSaveUnderWayAtATerminationSignalIsFinished_data() {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void aSaveUnderWayAtATerminationSignalIsFinished() {
+        QFETCH(int, number);
+        const qsizetype answer = 20'000'000;
+        QProcess writer;
+        writer.start(QStringLiteral(QUIT_WRITER), {key, QString::number(answer), "signal"});
+        QVERIFY(writer.waitForStarted(testsupport::hangGuardMs));
+        while (!writer.canReadLine())
+            QVERIFY(writer.waitForReadyRead(testsupport::hangGuardMs));
+        QCOMPARE(writer.readLine(), QByteArray("asked\n"));
+        QCOMPARE(::kill(pid_t(writer.processId()), number), 0);
+        QVERIFY(writer.waitForFinished(testsupport::hangGuardMs));
+        QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(writer.exitCode(), 0);
+        const ChatHistoryStore::ChatHistory saved = loadNow(key);
+        QCOMPARE(saved.sessions.size(), 1);
         QCOMPARE(saved.sessions[0].turns[1].text.size(), answer);
     }
 

@@ -121,6 +121,18 @@ private slots:
         QTest::newRow("connection refused") << CannedReply{} << true << int(Kind::transport) << anyText;
         QTest::newRow("never answers") << CannedReply{200, {}, {}, Delivery::silent} << false
                                        << int(Kind::transport) << "The request timed out.";
+        // Never idle long enough for the idle timer, and never done.
+        QTest::newRow("answer trickling in")
+            << CannedReply{200, answer(QString(100'000, 'x')), "application/json", Delivery::trickle} << false
+            << int(Kind::transport) << "The request timed out.";
+        QTest::newRow("100 MB body")
+            << CannedReply{200, QByteArray(100 * 1024 * 1024, ' ')} << false << int(Kind::transport)
+            << "The AI service's reply is larger than 64 MB, far more than any answer; it was not read.";
+        QTest::newRow("redirect loop")
+            << CannedReply{307, {}, "text/plain", Delivery::whole, {"Location: /api/v1/chat/completions"}}
+            << false << http
+            << "API error (307): The service keeps redirecting the request (a redirect loop); no answer "
+               "came.";
     }
     void badReplies() {
         QFETCH(CannedReply, reply);
@@ -130,7 +142,7 @@ private slots:
         zepla::ai::test::TestHttpServer server;
         server.setReplies({reply});
         const QUrl address = refused ? zepla::ai::test::refusingBaseAddress() : server.baseAddress();
-        const BackendAIProvider provider(address, std::chrono::milliseconds(500));
+        const BackendAIProvider provider(address, {std::chrono::milliseconds(500), std::chrono::seconds(2)});
 
         const auto result = zepla::ai::test::sendAndWait(provider, {AIMessage::userText("Hi")});
         QVERIFY(result);

@@ -134,6 +134,40 @@ private slots:
         QCOMPARE(keysUsed(*m_server), QStringList("o1"));
     }
 
+    // Keys kept by hand or by older versions: white space around a key never reaches the header, and a key
+    // with a control character inside is not sent at all, since the line break would end the headers early.
+    void keysReachOnlyCleanHeaders_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("spaces and a line break around") << "  sk-a1 \n"
+                                                        << "sk-a1";
+        QTest::newRow("line break inside") << "sk-a1\r\nX-Smuggled: yes"
+                                           << "";
+        QTest::newRow("tab inside") << "sk-\ta1"
+                                    << "";
+    }
+    void keysReachOnlyCleanHeaders() {
+        QFETCH(QString, stored);
+        QFETCH(QString, sent);
+        savePools({stored}, {});
+        m_server->setReplies({{200, kAnswer}});
+        const auto result = send(0);
+        QVERIFY(result);
+        if (sent.isEmpty()) {
+            QVERIFY(!result->ok());
+            QCOMPARE(result->error().kind(), AIProviderError::Kind::transport);
+            QVERIFY(result->error().errorDescription().contains("line break"));
+            QCOMPARE(m_server->requests().size(), 0);
+            return;
+        }
+        QVERIFY(result->ok());
+        QCOMPARE(m_server->requests().size(), 1);
+        const zepla::ai::test::ReceivedRequest& request = m_server->requests().first();
+        QCOMPARE(request.headers.value("authorization"), "Bearer " + sent.toUtf8());
+        QCOMPARE(QJsonDocument::fromJson(request.body).object().keys(),
+                 QStringList({"messages", "model", "tools"}));
+    }
+
     void unreachableServiceEndsTheRequestAtOnce() {
         savePools({"o1"}, {"g1"});
         APIKeyStore::saveURL(zepla::ai::test::refusingBaseAddress().toString() + kOllamaPath);

@@ -36,4 +36,25 @@ std::optional<AIProviderResult> sendAndWait(const AIProvider& provider, const QL
     return result;
 }
 
+std::optional<QString> runToolAndWait(const AssistantTool& tool, const QJsonObject& input, int waitMillis) {
+    std::optional<QString> result;
+    int calls = 0;
+    QEventLoop loop;
+    tool.execute(input, [&](QString received) {
+        ++calls;
+        result = std::move(received);
+        loop.quit();
+    });
+    if (!result) {
+        QTimer::singleShot(waitMillis, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QCoreApplication::processEvents();
+    if (calls != 1) {
+        qWarning() << "tool" << tool.name << "handed over" << calls << "results";
+        return std::nullopt;
+    }
+    return result;
+}
+
 } // namespace zepla::ai::test

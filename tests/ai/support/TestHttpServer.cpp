@@ -5,6 +5,7 @@
 
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace zepla::ai::test {
 
@@ -102,10 +103,26 @@ void TestHttpServer::answer(QTcpSocket* socket) {
     QByteArray body = reply.body;
     if (reply.delivery != CannedReply::Delivery::closeDelimited)
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.delivery == CannedReply::Delivery::trickle)
+        return trickle(socket, head + "\r\n", body);
     if (reply.delivery != CannedReply::Delivery::whole)
         body.truncate(body.size() / 2);
     socket->write(head + "\r\n" + body);
     socket->disconnectFromHost();
+}
+
+void TestHttpServer::trickle(QTcpSocket* socket, const QByteArray& head, const QByteArray& body) {
+    socket->write(head);
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent = qsizetype(0)]() mutable {
+        if (sent == body.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid(sent++, 1));
+    });
+    timer->start(100);
 }
 
 QUrl refusingBaseAddress() {

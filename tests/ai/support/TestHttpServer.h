@@ -26,6 +26,8 @@ struct CannedReply {
         closeDelimited,
         // Reads the request and never answers.
         silent,
+        // Status and headers with Content-Length, then one byte of the body every 100 ms.
+        trickle,
     };
 
     int status = 200;
@@ -71,6 +73,7 @@ private:
     void accept();
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket);
+    void trickle(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);
 
     Scheme m_scheme;
     std::unique_ptr<QTcpServer> m_server;

@@ -104,6 +104,15 @@ private slots:
             << "Methods and Materials";
         QTest::newRow("query contains title") << QStringList{"Introduction", "Results"} << "chapter 3 results"
                                               << "Results";
+        QTest::newRow("query naming a title beats a part of a word")
+            << QStringList{"ls", "Linear models"} << "Fitting Linear Models"
+            << "Linear models";
+        QTest::newRow("title containing the query as words")
+            << QStringList{"Nonlinear models", "Generalized linear models"} << "linear models"
+            << "Generalized linear models";
+        QTest::newRow("longest title the query names")
+            << QStringList{"Models", "Linear models", "Fitting"} << "fitting linear models"
+            << "Linear models";
         QTest::newRow("more shared words win")
             << QStringList{"Data Sources", "Analysis of Data"} << "data analysis"
             << "Analysis of Data";

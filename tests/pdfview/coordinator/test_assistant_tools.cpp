@@ -7,12 +7,17 @@
 #include "pdfview/coordinator/CoordinatorAssistantViewer.h"
 #include "pdfview/coordinator/PDFViewBridge.h"
 #include "pdfview/coordinator/PDFViewCoordinator.h"
+#include "support/SendAndWait.h"
 #include "tools/AssistantToolFactory.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace zepla;
 using namespace zepla::ai;
@@ -53,6 +58,12 @@ std::shared_ptr<pdf::Document> twelvePages(bool outline = true) {
     return document;
 }
 
+// Its result, or a text saying that it never came.
+QString runTool(const AssistantTool& tool, const QJsonObject& input = {}) {
+    return ai::test::runToolAndWait(tool, input)
+        .value_or(QStringLiteral("<no result from %1>").arg(tool.name));
+}
+
 // A document window's view, coordinator and tools.
 struct Window {
     explicit Window(std::shared_ptr<pdf::Document> doc = twelvePages()) : document(std::move(doc)) {
@@ -71,7 +82,7 @@ struct Window {
     QString run(const QString& name, const QJsonObject& input = {}) const {
         for (const AssistantTool& tool : tools) {
             if (tool.name == name)
-                return tool.execute(input);
+                return runTool(tool, input);
         }
         return QStringLiteral("no tool ") + name;
     }
@@ -100,8 +111,11 @@ QStringList names(const QList<AssistantTool>& tools) {
 class TestAssistantTools : public QObject {
     Q_OBJECT
 
+    std::shared_ptr<pdf::Document> m_longManual;
+
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void cleanupTestCase() { m_longManual.reset(); }
 
     void offersTheToolsOfEachSourceWithTheirSchemas() {
         Window w;
@@ -146,11 +160,15 @@ private slots:
                               << "Page 0 is out of range. This document has 12 pages." << 0;
         QTest::newRow("one past") << QByteArray(R"({"page": 13})")
                                   << "Page 13 is out of range. This document has 12 pages." << 0;
-        QTest::newRow("huge") << QByteArray(R"({"page": 1e300})")
-                              << "Page 2147483647 is out of range. This document has 12 pages." << 0;
+        QTest::newRow("a million millions, as asked")
+            << QByteArray(R"({"page": 1e12})")
+            << "Page 1000000000000 is out of range. This document has 12 pages." << 0;
+        QTest::newRow("beyond any integer")
+            << QByteArray(R"({"page": 1e300})")
+            << "Page 9223372036854775807 is out of range. This document has 12 pages." << 0;
         QTest::newRow("hugely negative")
             << QByteArray(R"({"page": -1e300})")
-            << "Page -2147483648 is out of range. This document has 12 pages." << 0;
+            << "Page -9223372036854775808 is out of range. This document has 12 pages." << 0;
         QTest::newRow("string") << QByteArray(R"({"page": "3"})") << "Missing or invalid 'page' argument."
                                 << 0;
         QTest::newRow("null") << QByteArray(R"({"page": null})") << "Missing or invalid 'page' argument."
@@ -296,17 +314,65 @@ private slots:
                  QString("Missing 'page' or 'text' argument."));
     }
 
+    // Reads and searches of a long document run off the main thread: its event loop keeps turning all through
+    // the scan, and the result comes through it, never from inside the call. (The longest pause between
+    // heartbeats is printed for a look; the verdict is the count of heartbeats, which a blocked thread has
+    // none of.)
+    void longReadsLeaveTheWindowAnswering_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("leastBeats");
+        QTest::newRow("search reading every page")
+            << "search_document" << QByteArray(R"({"query": "absent"})") << 2;
+        QTest::newRow("whole text") << "get_document_text" << QByteArray("{}") << 2;
+        QTest::newRow("one page, also off the main thread")
+            << "get_page_text" << QByteArray(R"({"page": 2415})") << 0;
+    }
+    void longReadsLeaveTheWindowAnswering() {
+        QFETCH(QString, tool);
+        QFETCH(QByteArray, input);
+        QFETCH(int, leastBeats);
+        if (!m_longManual)
+            m_longManual = pdf::Document::open(fixtures::makeTextPdf(2415, "filler")).value();
+        Window w(m_longManual);
+        const auto found = std::find_if(w.tools.cbegin(), w.tools.cend(),
+                                        [&](const AssistantTool& t) { return t.name == tool; });
+        QVERIFY(found != w.tools.cend());
+
+        std::optional<QString> result;
+        int beatsWhileReading = 0;
+        qint64 longestPauseMs = 0;
+        QElapsedTimer sinceLastBeat;
+        QTimer heartbeat;
+        heartbeat.setInterval(1);
+        connect(&heartbeat, &QTimer::timeout, this, [&] {
+            if (result)
+                return;
+            ++beatsWhileReading;
+            longestPauseMs = std::max(longestPauseMs, sinceLastBeat.restart());
+        });
+        heartbeat.start();
+        sinceLastBeat.start();
+        found->execute(QJsonDocument::fromJson(input).object(),
+                       [&](QString text) { result = std::move(text); });
+        QVERIFY2(!result, "the result came from inside the call: the read ran on the main thread");
+        QTRY_VERIFY(result);
+        qInfo("%d heartbeats while reading, the longest pause %lld ms", beatsWhileReading, longestPauseMs);
+        QVERIFY(beatsWhileReading >= leastBeats);
+        QVERIFY(!result->isEmpty());
+    }
+
     void toolsOutlivingTheirWindowAnswerWithoutIt() {
         auto w = std::make_unique<Window>();
         const QList<AssistantTool> tools = w->tools;
         delete w->view;
         w->view = nullptr;
-        QCOMPARE(tools[6].execute(args(R"({"page": 1, "text": "x"})")), QString("Viewer is not available."));
-        QCOMPARE(tools[0].execute(args(R"({"page": 2})")), QString("Navigated to page 2."));
-        QCOMPARE(tools[2].execute({}), QString("No text is currently selected."));
+        QCOMPARE(runTool(tools[6], args(R"({"page": 1, "text": "x"})")), QString("Viewer is not available."));
+        QCOMPARE(runTool(tools[0], args(R"({"page": 2})")), QString("Navigated to page 2."));
+        QCOMPARE(runTool(tools[2]), QString("No text is currently selected."));
         w.reset();
         for (const AssistantTool& tool : tools)
-            QCOMPARE(tool.execute(args(R"({"page": 1, "text": "x", "query": "x", "title": "x"})")),
+            QCOMPARE(runTool(tool, args(R"({"page": 1, "text": "x", "query": "x", "title": "x"})")),
                      QString("No document is open in this window any more."));
     }
 
@@ -314,17 +380,17 @@ private slots:
         const auto tools = [](const QString& text) {
             return AssistantToolFactory::makeTools(AssistantSource::textOnly({"/tmp/deck.pptx", text}));
         };
-        QCOMPARE(tools("")[0].execute({}), QString());
+        QCOMPARE(runTool(tools("")[0], {}), QString());
         const QString exact = QString(59999, u'x') + "e\u0301"; // the last character is two code points
-        QCOMPARE(tools(exact)[0].execute({}), exact);
+        QCOMPARE(runTool(tools(exact)[0], {}), exact);
         QCOMPARE(
-            tools(exact + "y")[0].execute({}),
+            runTool(tools(exact + "y")[0], {}),
             exact + "\n\n[Truncated — document is longer than fits in one call. Use search_text for anything "
                     "past this point.]");
 
         const QString text = "Revenue grew. " + QString(70, u'.') + " revenue fell\nagain. " +
                              QString(70, u'-') + " REVENUE flat.";
-        const QStringList excerpts = tools(text)[1].execute(args(R"({"query": "Revenue"})")).split("\n…");
+        const QStringList excerpts = runTool(tools(text)[1], args(R"({"query": "Revenue"})")).split("\n…");
         QCOMPARE(excerpts.size(), 3);
         QCOMPARE(excerpts[0], "…" + text.left(7 + 60) + "…");
         QVERIFY(excerpts[1].startsWith(QString(60 - 1, u'.') + " revenue fell"));
@@ -332,11 +398,11 @@ private slots:
         QVERIFY(excerpts[2].endsWith("REVENUE flat.…"));
 
         const QStringList many =
-            tools(QString("ab ").repeated(7))[1].execute(args(R"({"query": "AB"})")).split('\n');
+            runTool(tools(QString("ab ").repeated(7))[1], args(R"({"query": "AB"})")).split('\n');
         QCOMPARE(many.size(), 5);
-        QCOMPARE(tools(text)[1].execute(args(R"({"query": "profit"})")),
+        QCOMPARE(runTool(tools(text)[1], args(R"({"query": "profit"})")),
                  QString("No matches found for 'profit'."));
-        QCOMPARE(tools(text)[1].execute(args(R"({"query": ""})")), QString("Missing 'query' argument."));
+        QCOMPARE(runTool(tools(text)[1], args(R"({"query": ""})")), QString("Missing 'query' argument."));
     }
 };
 

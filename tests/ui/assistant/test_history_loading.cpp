@@ -10,6 +10,7 @@
 #include "ui/assistant/ChatInputField.h"
 #include "ui/assistant/TurnView.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QSemaphore>
@@ -25,8 +26,8 @@ namespace {
 // Conversations of `turns` turns each, the answers about 1,500 characters, one minute apart, the last made
 // the latest.
 QList<ChatSession> conversations(int count, int turns) {
-    const QString answer = QStringLiteral("The heron stands in the shallows at dawn, $x^2 + y^2 = r^2$. ")
-                               .repeated(25);
+    const QString answer =
+        QStringLiteral("The heron stands in the shallows at dawn, $x^2 + y^2 = r^2$. ").repeated(25);
     QList<ChatSession> sessions;
     const QDateTime start = QDateTime::fromString("2025-03-01T09:00:00Z", Qt::ISODate);
     for (int s = 0; s < count; ++s) {
@@ -55,13 +56,6 @@ struct HeldWriter {
     }
     bool released = false;
 };
-
-QStringList notices(const QWidget& panel) {
-    QStringList texts;
-    for (const QMessageBox* box : panel.findChildren<QMessageBox*>())
-        texts << box->text();
-    return texts;
-}
 
 } // namespace
 
@@ -126,7 +120,7 @@ private slots:
     }
 
     // The panel is on screen before the history is read: the notice of a conversation left out comes once
-    // it is in, once only.
+    // it is in, once only, inside the panel: no box takes the keys of a question being typed.
     void aBadConversationIsToldOnceLoaded() {
         test::PanelFixture f(false);
         QByteArray bytes = ai::ChatHistoryStore::encode(conversations(2, 2));
@@ -139,18 +133,29 @@ private slots:
         }
         f.open(false);
         QVERIFY(QTest::qWaitForWindowExposed(f.panel.get()));
-        QCOMPARE(notices(*f.panel).size(), 0);
+        QCOMPARE(f.panel->noticeText(), QString());
+        ChatInputField* input = f.panel->inputArea()->input();
+        QTest::keyClicks(input, "Where ");
         held.release();
-        QTRY_COMPARE(notices(*f.panel).size(), 1);
-        QVERIFY2(notices(*f.panel)[0].contains("could not be read"), qPrintable(notices(*f.panel)[0]));
+        QTRY_VERIFY(!f.model->isLoadingHistory());
+        QVERIFY2(f.panel->noticeText().contains("could not be read"), qPrintable(f.panel->noticeText()));
+        QVERIFY(f.panel->findChildren<QMessageBox*>().isEmpty());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QTest::keyClicks(input, "next?");
+        QCOMPARE(input->toPlainText(), QString("Where next?"));
         QCOMPARE(f.model->sessions().size(), 1);
         QCOMPARE(f.model->sessions()[0].title, QString("New Chat"));
-        for (QMessageBox* box : f.panel->findChildren<QMessageBox*>())
-            box->accept();
+        QToolButton* dismiss = nullptr;
+        for (QToolButton* button : f.panel->findChildren<QToolButton*>())
+            if (button->toolTip() == "Dismiss")
+                dismiss = button;
+        QVERIFY(dismiss);
+        QTest::mouseClick(dismiss, Qt::LeftButton);
+        QCOMPARE(f.panel->noticeText(), QString());
         f.panel->hide();
         f.panel->show();
         QTest::qWait(50);
-        QCOMPARE(notices(*f.panel).size(), 0);
+        QCOMPARE(f.panel->noticeText(), QString());
     }
 };
 

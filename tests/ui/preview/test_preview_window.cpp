@@ -301,6 +301,20 @@ private slots:
         QTRY_VERIFY(panel->isVisible());
     }
 
+    // Ctrl+K shows and hides the assistant, as in a document window, once there is one.
+    void ctrlKTogglesTheAssistant() {
+        ai::test::TestHome home;
+        const QString epub = writeEpub(m_dir.filePath("keys.epub"), "<h1>Keys</h1><p>Shortcut</p>");
+        PreviewWindowController* controller = PreviewWindowController::open(epub);
+        PreviewContentView* content = waitForText(controller);
+        QWidget* pages = content->pdfView()->viewport();
+        QTest::keyClick(pages, Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(content->showAssistant() && content->askButton()->isSelected());
+        QVERIFY(content->assistantPanel());
+        QTest::keyClick(pages, Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(!content->showAssistant() && !content->askButton()->isSelected());
+    }
+
     void brokenBookStillShowsItsText() {
         const QString epub =
             writeEpub(m_dir.filePath("broken.epub"), "<p>Unclosed <b>walrus <i>text</p></div>");

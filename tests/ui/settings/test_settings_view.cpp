@@ -153,16 +153,37 @@ private slots:
         QTest::mouseClick(button(view, "Save"), Qt::LeftButton);
         QVERIFY(view.justSaved());
         QCOMPARE(view.statusText(), kOwnKey);
-        QCOMPARE(ai::APIKeyStore::allKeys(APIProviderKind::ollama), QStringList{" first "});
+        QCOMPARE(ai::APIKeyStore::allKeys(APIProviderKind::ollama), QStringList{"first"});
         QTest::keyClick(key, Qt::Key_X);
         QVERIFY(!view.justSaved());
         QTest::mouseClick(button(view, "Save"), Qt::LeftButton);
-        QCOMPARE(ai::APIKeyStore::allKeys(APIProviderKind::ollama), (QStringList{" first ", " first x"}));
+        QCOMPARE(ai::APIKeyStore::allKeys(APIProviderKind::ollama), (QStringList{"first", "first x"}));
 
         ui::SettingsView reopened;
-        QCOMPARE(field(reopened, "Enter API Key...")->text(), QStringLiteral(" first "));
+        QCOMPARE(field(reopened, "Enter API Key...")->text(), QStringLiteral("first"));
         QCOMPARE(reopened.statusText(), kOwnKey);
         QVERIFY(button(reopened, "Use Zepla's AI")->isEnabled());
+    }
+
+    // A pasted key keeps nothing around it; one with a control character inside is refused, since it would
+    // break the request's headers.
+    void keysAreSavedTrimmedOrRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("white space and a line break around") << "  sk-a1 \n" << QStringList{"sk-a1"};
+        QTest::newRow("line break inside") << "sk-a1\nsk-b2" << QStringList{};
+        QTest::newRow("tab inside") << "sk-a1\tb2" << QStringList{};
+        QTest::newRow("escape inside") << "sk-a1\x1b" << QStringList{};
+    }
+    void keysAreSavedTrimmedOrRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, stored);
+        ui::SettingsView view;
+        field(view, "Enter API Key...")->setText(typed);
+        QTest::mouseClick(button(view, "Save"), Qt::LeftButton);
+        QCOMPARE(ai::APIKeyStore::allKeys(APIProviderKind::ollama), stored);
+        QCOMPARE(view.justSaved(), !stored.isEmpty());
+        QCOMPARE(view.errorText().contains("control character"), stored.isEmpty());
     }
 
     // The preferences hold API keys: only their owner may read them.

@@ -195,21 +195,14 @@ private slots:
         QTRY_COMPARE(workspace.assistant().sessions().size(), 2);
 
         const QString kept = historyFile.chopped(5) + ".unreadable.json";
-        const auto notices = [&] {
-            QStringList texts;
-            for (const QMessageBox* box : workspace.findChildren<QMessageBox*>())
-                texts << box->text();
-            return texts;
-        };
         workspace.setShowAssistant(true);
         auto* panel = workspace.findChild<ui::AssistantPanel*>();
         QVERIFY(panel);
-        QTRY_COMPARE(notices().size(), 1);
-        QVERIFY2(notices()[0].contains(kept) && notices()[0].contains("could not be read"),
-                 qPrintable(notices()[0]));
-        for (QMessageBox* box : workspace.findChildren<QMessageBox*>())
-            box->accept();
-        QTRY_COMPARE(notices().size(), 0);
+        // Told inside the panel, where it takes no keys.
+        QTRY_VERIFY(!panel->noticeText().isEmpty());
+        const QString notice = panel->noticeText();
+        QVERIFY2(notice.contains(kept) && notice.contains("could not be read"), qPrintable(notice));
+        QVERIFY(workspace.findChildren<QMessageBox*>().isEmpty());
         QTest::mouseClick(panel->headerButton("Close Assistant"), Qt::LeftButton);
         workspace.setShowAssistant(true);
 
@@ -217,7 +210,8 @@ private slots:
         QTest::keyClicks(input, "hello");
         QTest::keyClick(input, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!workspace.assistant().isRunning(), testsupport::hangGuardMs);
-        QCOMPARE(notices().size(), 0);
+        QVERIFY(workspace.findChildren<QMessageBox*>().isEmpty());
+        QCOMPARE(panel->noticeText(), notice);
 
         // The question went on in the latest conversation, the other good one is kept, the bad one is only
         // in the kept original.
