@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -220,7 +221,8 @@ struct ContentDigest {
 };
 enum class ContentForm { Stored, Decoded };
 
-// The content streams of a page object, in order; parts that are no streams are left out.
+} // namespace
+
 std::vector<int> contentStreams(fz_context* ctx, pdf_obj* page) {
     std::vector<int> streams;
     guarded(ctx, [&] {
@@ -234,6 +236,8 @@ std::vector<int> contentStreams(fz_context* ctx, pdf_obj* page) {
     });
     return streams;
 }
+
+namespace {
 
 // The digests of one document's content streams, each stream read once however many pages share it.
 class StreamDigests {
@@ -335,10 +339,52 @@ struct Expected {
     QString protectionLost;
     CarriedPages carried;     // pages the file could not read, written back as they were
     bool unprotected = false; // a copy without protection: ciphertext in it would be unreadable for good
+    // Whether qpdf, a reader independent of MuPDF, read the file the document was read from; and then, per
+    // page that shows what the file has of it, what qpdf decodes of that page there: the copy must show the
+    // same.
+    bool independentlyRead = false;
+    std::vector<std::optional<QpdfPage>> independent;
 };
 
-Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried) {
+// Whether stream `number` was written anew since the file was read.
+bool rewritten(const Access& a, int number) {
+    bool anew = false;
+    guarded(a.ctx, [&] {
+        if (number > 0 && number < pdf_xref_len(a.ctx, a.doc()))
+            anew = pdf_get_xref_entry_no_null(a.ctx, a.doc(), number)->stm_buf != nullptr;
+    });
+    return anew;
+}
+
+// What qpdf decodes of page object `number` in the file, where the page still shows what the file has of it:
+// its content streams are those qpdf finds there (those it had when put back from qpdf's reading, or none for
+// a page the file could not give), and none was written anew. Nothing for a page the user changed.
+std::optional<QpdfPage> asTheFileHasIt(const Access& a, const std::unordered_map<int, const QpdfPage*>& file,
+                                       int number, const std::vector<int>& contents) {
+    const auto found = file.find(number);
+    if (found == file.end() || !found->second->decoded)
+        return std::nullopt;
+    const auto& fromQpdf = a.impl().pagesFromQpdf;
+    const auto taken = fromQpdf.find(number);
+    const std::vector<int>& asRead = taken != fromQpdf.end()                  ? taken->second
+                                     : a.impl().unreadablePages.count(number) ? std::vector<int>{}
+                                                                              : found->second->contents;
+    if (contents != asRead ||
+        std::any_of(contents.begin(), contents.end(), [&](int stream) { return rewritten(a, stream); }))
+        return std::nullopt;
+    return *found->second;
+}
+
+// `file`: qpdf's reading of the file the document was read from, when it has one.
+Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried,
+                       const std::optional<std::vector<QpdfPage>>& file) {
     Expected expected{a, {}, {}, {}, {}, StreamDigests(a.ctx, a.doc()), {}, {}, {}, std::move(carried)};
+    std::unordered_map<int, const QpdfPage*> fileByNumber;
+    if (file) {
+        expected.independentlyRead = true;
+        for (const QpdfPage& page : *file)
+            fileByNumber.emplace(page.object, &page);
+    }
     int pages = 0;
     guarded(a.ctx, [&] {
         pages = pdf_count_pages(a.ctx, a.doc());
@@ -362,6 +408,9 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
                                        : std::nullopt);
         const bool vouched = expected.stored.back() && !expected.digests.broken(expected.contents.back());
         expected.yields.push_back(page && !vouched ? pageYield(a, i) : std::nullopt);
+        expected.independent.push_back(
+            file ? asTheFileHasIt(a, fileByNumber, expected.pages.back(), expected.contents.back())
+                 : std::nullopt);
     }
     switch (options.encryption) {
     case SaveOptions::Encryption::Keep: {
@@ -452,6 +501,35 @@ bool inUse(fz_context* ctx, pdf_document* doc, int number) {
     return type == 'n' || type == 'o';
 }
 
+// Reads the copy as qpdf, a reader independent of MuPDF, does: it holds every page, each page that shows what
+// the file has of it decodes to what qpdf decodes of that page in the file, and, in a copy without
+// protection, every page's content decodes.
+Status verifyIndependently(const QByteArray& bytes, const QByteArray& password, const Expected& expected) {
+    if (!expected.independentlyRead)
+        return {};
+    auto fail = [](const QString& why) { return Error{Error::Kind::Failed, why}; };
+    const auto read = pagesReadByQpdf(bytes, password);
+    if (!read)
+        return fail(QStringLiteral("Other readers cannot read the saved copy."));
+    const std::vector<QpdfPage>& pages = read.value();
+    if (pages.size() != expected.pages.size())
+        return fail(QStringLiteral("Other readers find %1 pages in the saved copy instead of %2.")
+                        .arg(pages.size())
+                        .arg(expected.pages.size()));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const QpdfPage& shown = pages[i];
+        if (expected.unprotected && !shown.decoded)
+            return fail(
+                QStringLiteral("The content of page %1 cannot be decrypted or decoded: an unprotected "
+                               "copy would not be readable.")
+                    .arg(i + 1));
+        const std::optional<QpdfPage>& file = expected.independent[i];
+        if (file && (!shown.decoded || shown.digest != file->digest || shown.length != file->length))
+            return fail(QStringLiteral("The content of page %1 is lost in the saved copy.").arg(i + 1));
+    }
+    return {};
+}
+
 // Opens written bytes as the next reader will and checks that nothing of the document was lost on the way:
 // a damaged source can make the engine write a file that no password opens, that lost its encryption, its
 // pages or their content. `password` opens the copy when it is encrypted. Each failure is one plain reason.
@@ -526,7 +604,7 @@ Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expect
         if (decoded && digests.of(streams, ContentForm::Decoded) != decoded)
             return fail(QStringLiteral("The content of page %1 is lost in the saved copy.").arg(i + 1));
     }
-    return {};
+    return verifyIndependently(bytes, password, expected);
 }
 
 // The password that opens a copy written with `options`.
@@ -571,19 +649,35 @@ void restore(fz_context* ctx, std::vector<BlankedReference>& blanked) {
     blanked.clear();
 }
 
+// qpdf's reading of the file a document was read from, made on a thread of its own beside the write; nothing
+// for a document that was not read from a file, or a file qpdf cannot read.
+std::future<std::optional<std::vector<QpdfPage>>> readFileIndependently(const QByteArray& file,
+                                                                        const QByteArray& password) {
+    return std::async(std::launch::async, [file, password]() -> std::optional<std::vector<QpdfPage>> {
+        if (file.isEmpty())
+            return std::nullopt;
+        auto read = pagesReadByQpdf(file, password);
+        if (!read)
+            return std::nullopt;
+        return std::move(read).value();
+    });
+}
+
 } // namespace
 
 Status Document::verifyCopy(const QByteArray& bytes, const SaveOptions& options) const {
     Access a(*this);
     if (a.impl().locked())
         return lockedError();
-    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options));
+    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options),
+                                      readFileIndependently(a.impl().fileBytes, a.impl().password).get());
     return verifyWritten(bytes, copyPassword(a, options), expected, Origin::Unknown);
 }
 
 // A page of the file that could not be read goes back as the file held it, in a section appended to the
-// rewritten file, unless the copy is to have another encryption or the page was drawn on: it is written blank
-// then (PdfCarriedPages.h).
+// rewritten file, unless the copy is to have another encryption or the page was drawn on: it is then written
+// as qpdf reads it, where qpdf can (PdfPagesFromQpdf.cpp), and blank only where no reader shows anything of
+// it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
 Result<QByteArray> Document::save(const SaveOptions& options) const {
     Access a(*this);
     if (a.impl().locked())
@@ -594,6 +688,12 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     if (Status repaired = readEveryPage(a); !repaired)
         return Error{Error::Kind::Failed,
                      QStringLiteral("The document could not be written: %1").arg(repaired.error().message)};
+    int pages = 0;
+    guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
+    if (pages == 0)
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("A document without pages cannot be saved: no reader opens a PDF file "
+                                    "that has none.")};
     if (!std::exchange(a.impl().streamLengthsMended, true))
         mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes);
 
@@ -623,6 +723,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     }
     }
 
+    auto independentReading = readFileIndependently(a.impl().fileBytes, a.impl().password);
     std::vector<BlankedReference> blanked;
     QByteArray bytes;
     fz_output* out = nullptr;
@@ -632,6 +733,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     const bool changesEncryption = options.encryption != SaveOptions::Encryption::Keep;
     pdf_obj* ownEncryption = nullptr;
     CarriedPages carried = CarriedPages::plan(a, options);
+    takeUnreadablePagesFromQpdf(a, carried.pageObjects());
     carried.holdReferences(a);
     if (!a.impl().removedPages.empty())
         blankReferencesToRemovedObjects(a.ctx, a.doc(), RemovedObjects(a.ctx, a.doc(), a.impl().removedPages),
@@ -671,7 +773,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
                      QStringLiteral("The document could not be written: %1").arg(status.error().message)};
     carried.appendTo(bytes);
     const QByteArray password = copyPassword(a, options);
-    Expected expected = expectationOf(a, options, std::move(carried));
+    Expected expected = expectationOf(a, options, std::move(carried), independentReading.get());
     // Dictionaries packed together take a fraction of their room: MuPDF's layout is packed here, where the
     // copy is not encrypted. An encrypted copy of a file that came with object streams goes through qpdf, so
     // that it does not grow by half on every save; they announce themselves in a dictionary, which is never

@@ -1,24 +1,168 @@
-// qpdf's side of the rewrite, built as a module of its own: qpdf and the cryptography it brings cost every
-// process a few milliseconds to load, and most processes never rewrite a file. PdfObjectStreams.cpp loads it
-// on first use.
+// qpdf's side of the rewrite and of the reading that checks a saved copy independently of MuPDF, built as a
+// module of its own: qpdf and the cryptography it brings cost every process a few milliseconds to load, and
+// most processes never rewrite a file. PdfObjectStreams.cpp loads it on first use.
 #include "QpdfRewrite.h"
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <exception>
+#include <string>
+
+namespace {
+
+void openDocument(QPDF& pdf, const QByteArray& bytes, const QByteArray& password) {
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()),
+                          password.isEmpty() ? nullptr : password.constData());
+}
+
+bool isSpace(unsigned char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// Digests content streams as they decode, one after another: a checksum and the length of what lies between
+// the first and the last byte that is not white space of each.
+class ContentDigest : public Pipeline {
+public:
+    ContentDigest() : Pipeline("content digest", nullptr) {}
+
+    void write(unsigned char const* data, size_t size) override {
+        size_t i = 0;
+        while (i < size) {
+            size_t end = i;
+            while (end < size && isSpace(data[end]))
+                ++end;
+            if (m_started)
+                m_space.append(reinterpret_cast<const char*>(data + i), end - i);
+            i = end;
+            while (end < size && !isSpace(data[end]))
+                ++end;
+            if (end > i) {
+                add(reinterpret_cast<const unsigned char*>(m_space.data()), m_space.size());
+                m_space.clear();
+                add(data + i, end - i);
+                m_started = true;
+            }
+            i = end;
+        }
+    }
+    // The end of one stream: its trailing white space does not count, nor the next one's leading.
+    void finish() override {
+        m_space.clear();
+        m_started = false;
+    }
+    quint64 digest() const { return (quint64(m_crc) << 32) | m_adler; }
+    quint64 length() const { return m_length; }
+
+private:
+    void add(const unsigned char* data, size_t size) {
+        m_crc = crc32_z(m_crc, data, size);
+        m_adler = adler32_z(m_adler, data, size);
+        m_length += size;
+    }
+
+    uLong m_crc = crc32(0, nullptr, 0);
+    uLong m_adler = adler32(0, nullptr, 0);
+    quint64 m_length = 0;
+    bool m_started = false;
+    std::string m_space;
+};
+
+// The content streams of a page, in order; parts that are no streams are left out (qpdf's own list of them
+// gives up on a part that is a direct object).
+std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page) {
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isStream())
+        return {contents};
+    std::vector<QPDFObjectHandle> streams;
+    if (contents.isArray())
+        for (QPDFObjectHandle& part : contents.getArrayAsVector())
+            if (part.isStream())
+                streams.push_back(part);
+    return streams;
+}
+
+} // namespace
 
 extern "C" bool zeplaQpdfRewrite(const QByteArray& bytes, const QByteArray& password,
                                  bool generateObjectStreams, QByteArray& written, QString& error) {
     try {
         QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()),
-                              password.isEmpty() ? nullptr : password.constData());
+        openDocument(pdf, bytes, password);
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setPreserveEncryption(true);
         writer.setObjectStreamMode(generateObjectStreams ? qpdf_o_generate : qpdf_o_preserve);
+        writer.write();
+        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        written =
+            QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return true;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& password,
+                               std::vector<QpdfPage>& pages, QString& error) {
+    try {
+        QPDF pdf;
+        openDocument(pdf, bytes, password);
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+            QpdfPage read;
+            read.object = page.getObjectHandle().getObjectID();
+            read.decoded = true;
+            ContentDigest digest;
+            for (QPDFObjectHandle& stream : contentStreams(page.getObjectHandle())) {
+                read.contents.push_back(stream.getObjectID());
+                try {
+                    bool filtered = false;
+                    read.decoded = stream.pipeStreamData(&digest, &filtered, 0, qpdf_dl_specialized, true) &&
+                                   read.decoded;
+                } catch (const std::exception&) {
+                    read.decoded = false;
+                }
+                digest.finish();
+            }
+            read.digest = digest.digest();
+            read.length = digest.length();
+            pages.push_back(std::move(read));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+extern "C" bool zeplaQpdfTakePages(const QByteArray& bytes, const QByteArray& password,
+                                   const std::vector<int>& wanted, QByteArray& written,
+                                   std::vector<int>& taken, QString& error) {
+    try {
+        QPDF pdf;
+        openDocument(pdf, bytes, password);
+        pdf.pushInheritedAttributesToPage();
+        QPDF taking;
+        taking.setSuppressWarnings(true);
+        taking.emptyPDF();
+        QPDFPageDocumentHelper takingPages(taking);
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+            const int number = page.getObjectHandle().getObjectID();
+            if (std::find(wanted.begin(), wanted.end(), number) == wanted.end())
+                continue;
+            takingPages.addPage(page, false);
+            taken.push_back(number);
+        }
+        QPDFWriter writer(taking);
+        writer.setOutputMemory();
         writer.write();
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         written =
