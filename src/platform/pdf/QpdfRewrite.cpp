@@ -158,7 +158,13 @@ extern "C" bool zeplaQpdfTakePages(const QByteArray& bytes, const QByteArray& pa
             const int number = page.getObjectHandle().getObjectID();
             if (std::find(wanted.begin(), wanted.end(), number) == wanted.end())
                 continue;
-            takingPages.addPage(page, false);
+            // What the page shows, and nothing else: other entries may be what MuPDF could not read.
+            QPDFObjectHandle shown = QPDFObjectHandle::newDictionary();
+            for (const char* key : {"/Type", "/Contents", "/Resources", "/MediaBox", "/CropBox", "/BleedBox",
+                                    "/TrimBox", "/ArtBox", "/Rotate", "/UserUnit"})
+                if (page.getObjectHandle().hasKey(key))
+                    shown.replaceKey(key, page.getObjectHandle().getKey(key));
+            takingPages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(shown)), false);
             taken.push_back(number);
         }
         QPDFWriter writer(taking);
