@@ -43,7 +43,7 @@ struct Document::Impl {
     UnreadablePages unreadablePages;
     bool pagesRead = false;
     // Pages the file holds that MuPDF could not read, put in place from qpdf's reading of them, by number.
-    // Their content streams as put in place: a page that still has them shows what the file has of it.
+    // What their /Contents named as put in place: a page that still names it shows what the file has of it.
     std::unordered_map<int, std::vector<int>> pagesFromQpdf;
     // The file is encrypted but its protection cannot be restored: it must never be saved over.
     bool protectionDamaged = false;
@@ -188,6 +188,9 @@ QByteArray withAbsurdStreamLengthsMended(const QByteArray& file);
 
 // The content streams of a page object, in order; parts that are no streams are left out (PdfSave.cpp).
 std::vector<int> contentStreams(fz_context* ctx, pdf_obj* page);
+// What a page object's /Contents names, in order, stream or not: the parts of an array, or the one object (0
+// for a direct one) (PdfSave.cpp).
+std::vector<int> contentReferences(fz_context* ctx, pdf_obj* page);
 
 // What page `index` yields when its content is drawn, annotations left out (PdfPageYield.cpp): its
 // characters, counted and summed up by their Unicode values, and its drawing operations. Nothing when the

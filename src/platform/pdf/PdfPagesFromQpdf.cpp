@@ -70,7 +70,7 @@ void takeUnreadablePagesFromQpdf(const Access& a, const std::unordered_set<int>&
         pdf_obj* page = nullptr;
         if (put && guarded(a.ctx, [&] { page = pdf_load_object(a.ctx, a.doc(), number); })) {
             unreadable.erase(number);
-            a.impl().pagesFromQpdf[number] = contentStreams(a.ctx, page);
+            a.impl().pagesFromQpdf[number] = contentReferences(a.ctx, page);
             a.impl().revision++;
         }
         pdf_drop_obj(a.ctx, page);

@@ -223,6 +223,21 @@ enum class ContentForm { Stored, Decoded };
 
 } // namespace
 
+std::vector<int> contentReferences(fz_context* ctx, pdf_obj* page) {
+    pdf_obj* contents = nullptr;
+    int n = -1; // an array's length; -1 for one object, or one that cannot be read
+    guarded(ctx, [&] { contents = pdf_dict_get(ctx, page, PDF_NAME(Contents)); });
+    guarded(ctx, [&] { n = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : -1; });
+    if (n < 0)
+        return contents ? std::vector<int>{pdf_to_num(ctx, contents)} : std::vector<int>{};
+    std::vector<int> parts(std::size_t(n), 0);
+    guarded(ctx, [&] {
+        for (int i = 0; i < n; ++i)
+            parts[std::size_t(i)] = pdf_to_num(ctx, pdf_array_get(ctx, contents, i));
+    });
+    return parts;
+}
+
 std::vector<int> contentStreams(fz_context* ctx, pdf_obj* page) {
     std::vector<int> streams;
     guarded(ctx, [&] {
@@ -357,8 +372,10 @@ bool rewritten(const Access& a, int number) {
 }
 
 // What qpdf decodes of page object `number` in the file, where the page still shows what the file has of it:
-// its content streams are those qpdf finds there (those it had when put back from qpdf's reading, or none for
-// a page the file could not give), and none was written anew. Nothing for a page the user changed.
+// its /Contents names what qpdf finds there (what it named when put back from qpdf's reading, or nothing for
+// a page the file could not give), and no stream of it was written anew. Nothing for a page the user changed.
+// An object of the file that MuPDF could not read still counts as named: what qpdf decodes of it must not be
+// lost.
 std::optional<QpdfPage> asTheFileHasIt(const Access& a, const std::unordered_map<int, const QpdfPage*>& file,
                                        int number, const std::vector<int>& contents) {
     const auto found = file.find(number);
@@ -375,9 +392,64 @@ std::optional<QpdfPage> asTheFileHasIt(const Access& a, const std::unordered_map
     return *found->second;
 }
 
-// `file`: qpdf's reading of the file the document was read from, when it has one.
+// What each page's /Contents holds before a write, and what it names: writing drops from the document the
+// references to objects that MuPDF could not read, which other readers read all the same. They are put back
+// after the write, so that the document stays as it was read and every later save is checked against them.
+class NamedContents {
+public:
+    explicit NamedContents(const Access& a) : m_ctx(a.ctx) {
+        int pages = 0;
+        guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
+        const PageMap map(a.ctx, a.doc());
+        for (int i = 0; i < pages; ++i) {
+            Page page;
+            guarded(a.ctx, [&] {
+                page.page = pdf_keep_obj(a.ctx, lookupPage(a.ctx, a.doc(), i));
+                pdf_obj* contents = pdf_dict_get(a.ctx, page.page, PDF_NAME(Contents));
+                // A direct array is changed in place by the write: a copy of it is kept.
+                page.contents = pdf_is_indirect(a.ctx, contents) || !pdf_is_array(a.ctx, contents)
+                                    ? pdf_keep_obj(a.ctx, contents)
+                                    : pdf_copy_array(a.ctx, contents);
+            });
+            m_named.push_back(contentReferences(a.ctx, page.page));
+            m_pages.push_back(page);
+        }
+    }
+    ~NamedContents() {
+        for (const Page& page : m_pages) {
+            pdf_drop_obj(m_ctx, page.contents);
+            pdf_drop_obj(m_ctx, page.page);
+        }
+    }
+    NamedContents(const NamedContents&) = delete;
+    NamedContents& operator=(const NamedContents&) = delete;
+
+    // Per page, what its /Contents named.
+    const std::vector<std::vector<int>>& named() const { return m_named; }
+
+    void putBack() const {
+        for (std::size_t i = 0; i < m_pages.size(); ++i)
+            if (m_pages[i].contents && contentReferences(m_ctx, m_pages[i].page) != m_named[i])
+                guarded(m_ctx, [&] {
+                    pdf_dict_put(m_ctx, m_pages[i].page, PDF_NAME(Contents), m_pages[i].contents);
+                });
+    }
+
+private:
+    struct Page {
+        pdf_obj* page = nullptr;
+        pdf_obj* contents = nullptr;
+    };
+    fz_context* m_ctx;
+    std::vector<Page> m_pages;
+    std::vector<std::vector<int>> m_named;
+};
+
+// `file`: qpdf's reading of the file the document was read from, when it has one; `named`: what each page's
+// /Contents named before the write.
 Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried,
-                       const std::optional<std::vector<QpdfPage>>& file) {
+                       const std::optional<std::vector<QpdfPage>>& file,
+                       const std::vector<std::vector<int>>& named) {
     Expected expected{a, {}, {}, {}, {}, StreamDigests(a.ctx, a.doc()), {}, {}, {}, std::move(carried)};
     std::unordered_map<int, const QpdfPage*> fileByNumber;
     if (file) {
@@ -409,8 +481,9 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
         const bool vouched = expected.stored.back() && !expected.digests.broken(expected.contents.back());
         expected.yields.push_back(page && !vouched ? pageYield(a, i) : std::nullopt);
         expected.independent.push_back(
-            file ? asTheFileHasIt(a, fileByNumber, expected.pages.back(), expected.contents.back())
-                 : std::nullopt);
+            file && std::size_t(i) < named.size()
+                ? asTheFileHasIt(a, fileByNumber, expected.pages.back(), named[std::size_t(i)])
+                : std::nullopt);
     }
     switch (options.encryption) {
     case SaveOptions::Encryption::Keep: {
@@ -670,7 +743,8 @@ Status Document::verifyCopy(const QByteArray& bytes, const SaveOptions& options)
     if (a.impl().locked())
         return lockedError();
     Expected expected = expectationOf(a, options, CarriedPages::plan(a, options),
-                                      readFileIndependently(a.impl().fileBytes, a.impl().password).get());
+                                      readFileIndependently(a.impl().fileBytes, a.impl().password).get(),
+                                      NamedContents(a).named());
     return verifyWritten(bytes, copyPassword(a, options), expected, Origin::Unknown);
 }
 
@@ -734,6 +808,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     pdf_obj* ownEncryption = nullptr;
     CarriedPages carried = CarriedPages::plan(a, options);
     takeUnreadablePagesFromQpdf(a, carried.pageObjects());
+    const NamedContents named(a);
     carried.holdReferences(a);
     if (!a.impl().removedPages.empty())
         blankReferencesToRemovedObjects(a.ctx, a.doc(), RemovedObjects(a.ctx, a.doc(), a.impl().removedPages),
@@ -756,6 +831,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
         fz_close_output(a.ctx, out);
     });
     restore(a.ctx, blanked);
+    named.putBack();
     carried.releaseReferences(a);
     if (changesEncryption) {
         guarded(a.ctx, [&] {
@@ -773,7 +849,8 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
                      QStringLiteral("The document could not be written: %1").arg(status.error().message)};
     carried.appendTo(bytes);
     const QByteArray password = copyPassword(a, options);
-    Expected expected = expectationOf(a, options, std::move(carried), independentReading.get());
+    Expected expected =
+        expectationOf(a, options, std::move(carried), independentReading.get(), named.named());
     // Dictionaries packed together take a fraction of their room: MuPDF's layout is packed here, where the
     // copy is not encrypted. An encrypted copy of a file that came with object streams goes through qpdf, so
     // that it does not grow by half on every save; they announce themselves in a dictionary, which is never

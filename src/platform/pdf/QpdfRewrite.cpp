@@ -75,18 +75,15 @@ private:
     std::string m_space;
 };
 
-// The content streams of a page, in order; parts that are no streams are left out (qpdf's own list of them
-// gives up on a part that is a direct object).
-std::vector<QPDFObjectHandle> contentStreams(QPDFObjectHandle page) {
+// What a page's /Contents names, in order: the parts of an array, or the one stream. qpdf's own list of a
+// page's content streams gives up on a part that is a direct object.
+std::vector<QPDFObjectHandle> contentParts(QPDFObjectHandle page) {
     QPDFObjectHandle contents = page.getKey("/Contents");
-    if (contents.isStream())
-        return {contents};
-    std::vector<QPDFObjectHandle> streams;
     if (contents.isArray())
-        for (QPDFObjectHandle& part : contents.getArrayAsVector())
-            if (part.isStream())
-                streams.push_back(part);
-    return streams;
+        return contents.getArrayAsVector();
+    if (contents.isNull())
+        return {};
+    return {contents};
 }
 
 } // namespace
@@ -121,8 +118,10 @@ extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& passwo
             read.object = page.getObjectHandle().getObjectID();
             read.decoded = true;
             ContentDigest digest;
-            for (QPDFObjectHandle& stream : contentStreams(page.getObjectHandle())) {
+            for (QPDFObjectHandle& stream : contentParts(page.getObjectHandle())) {
                 read.contents.push_back(stream.getObjectID());
+                if (!stream.isStream())
+                    continue;
                 try {
                     bool filtered = false;
                     read.decoded = stream.pipeStreamData(&digest, &filtered, 0, qpdf_dl_specialized, true) &&

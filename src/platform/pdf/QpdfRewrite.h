@@ -15,8 +15,8 @@ using QpdfRewriteFunction = decltype(&zeplaQpdfRewrite);
 // One page as qpdf reads it: what a reader independent of MuPDF shows of it.
 struct QpdfPage {
     int object = 0;            // the page object's number
-    std::vector<int> contents; // its content streams, in order
-    bool decoded = false;      // every content stream decodes
+    std::vector<int> contents; // the objects its /Contents names, in order (0 for a direct one)
+    bool decoded = false;      // every content stream of them decodes
     // A digest of the decoded content; the white space at either end of each stream does not count, as
     // readers differ on whether the end of line before "endstream" is data.
     quint64 digest = 0;
