@@ -5,6 +5,7 @@
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -13,7 +14,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,6 +26,27 @@ void openDocument(QPDF& pdf, const QByteArray& bytes, const QByteArray& password
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()),
                           password.isEmpty() ? nullptr : password.constData());
+}
+
+// qpdf walks the page tree recursively: a deeper tree than this would exhaust the stack.
+constexpr int maxTreeDepth = 256;
+
+// Throws for a page tree deeper than qpdf can walk, found without recursing.
+void refuseDeepTree(QPDF& pdf) {
+    std::vector<std::pair<QPDFObjectHandle, int>> pending{{pdf.getRoot().getKey("/Pages"), 0}};
+    std::set<QPDFObjGen> seen;
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
+            continue;
+        if (depth > maxTreeDepth)
+            throw std::runtime_error("the page tree is nested too deep");
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (kids.isArray())
+            for (const QPDFObjectHandle& kid : kids.getArrayAsVector())
+                pending.emplace_back(kid, depth + 1);
+    }
 }
 
 bool isSpace(unsigned char c) {
@@ -113,6 +139,7 @@ extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& passwo
     try {
         QPDF pdf;
         openDocument(pdf, bytes, password);
+        refuseDeepTree(pdf);
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
             QpdfPage read;
             read.object = page.getObjectHandle().getObjectID();
@@ -148,6 +175,7 @@ extern "C" bool zeplaQpdfTakePages(const QByteArray& bytes, const QByteArray& pa
     try {
         QPDF pdf;
         openDocument(pdf, bytes, password);
+        refuseDeepTree(pdf);
         pdf.pushInheritedAttributesToPage();
         QPDF taking;
         taking.setSuppressWarnings(true);
