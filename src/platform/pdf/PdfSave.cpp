@@ -359,6 +359,9 @@ struct Expected {
     // same.
     bool independentlyRead = false;
     std::vector<std::optional<QpdfPage>> independent;
+    // The first page qpdf reads in the file that is neither in the document nor deleted by the user: a page
+    // the document lost on reading, which the copy would lose for good.
+    std::optional<int> missingPage;
 };
 
 // Whether stream `number` was written anew since the file was read.
@@ -445,6 +448,16 @@ private:
     std::vector<std::vector<int>> m_named;
 };
 
+// Whether object `number` of `doc` is one of its file's objects in use.
+bool inUse(fz_context* ctx, pdf_document* doc, int number) {
+    char type = 0;
+    guarded(ctx, [&] {
+        if (number > 0 && number < pdf_xref_len(ctx, doc))
+            type = pdf_get_xref_entry_no_null(ctx, doc, number)->type;
+    });
+    return type == 'n' || type == 'o';
+}
+
 // `file`: qpdf's reading of the file the document was read from, when it has one; `named`: what each page's
 // /Contents named before the write.
 Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried,
@@ -484,6 +497,16 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
             file && std::size_t(i) < named.size()
                 ? asTheFileHasIt(a, fileByNumber, expected.pages.back(), named[std::size_t(i)])
                 : std::nullopt);
+    }
+    if (file) {
+        const std::unordered_set<int> shown(expected.pages.begin(), expected.pages.end());
+        for (std::size_t i = 0; i < file->size() && !expected.missingPage; ++i) {
+            const QpdfPage& page = (*file)[i];
+            // A page listed twice is read by qpdf as two, the second a copy it numbers anew.
+            if (page.dictionary && !shown.count(page.object) && !a.impl().removedPages.count(page.object) &&
+                inUse(a.ctx, a.doc(), page.object))
+                expected.missingPage = int(i);
+        }
     }
     switch (options.encryption) {
     case SaveOptions::Encryption::Keep: {
@@ -564,16 +587,6 @@ std::vector<int> writtenPages(fz_context* ctx, pdf_document* copy,
     return pages;
 }
 
-// Whether object `number` of `doc` is one of its file's objects in use.
-bool inUse(fz_context* ctx, pdf_document* doc, int number) {
-    char type = 0;
-    guarded(ctx, [&] {
-        if (number > 0 && number < pdf_xref_len(ctx, doc))
-            type = pdf_get_xref_entry_no_null(ctx, doc, number)->type;
-    });
-    return type == 'n' || type == 'o';
-}
-
 // Reads the copy as qpdf, a reader independent of MuPDF, does: it holds every page, each page that shows what
 // the file has of it decodes to what qpdf decodes of that page in the file, and, in a copy without
 // protection, every page's content decodes.
@@ -581,6 +594,11 @@ Status verifyIndependently(const QByteArray& bytes, const QByteArray& password, 
     if (!expected.independentlyRead)
         return {};
     auto fail = [](const QString& why) { return Error{Error::Kind::Failed, why}; };
+    if (expected.missingPage)
+        return fail(
+            QStringLiteral("Page %1 of the file, which other readers show, could not be read, and the "
+                           "saved copy would not have it.")
+                .arg(*expected.missingPage + 1));
     const auto read = pagesReadByQpdf(bytes, password);
     if (!read)
         return fail(QStringLiteral("Other readers cannot read the saved copy."));

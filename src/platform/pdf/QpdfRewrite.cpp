@@ -143,6 +143,7 @@ extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& passwo
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
             QpdfPage read;
             read.object = page.getObjectHandle().getObjectID();
+            read.dictionary = page.getObjectHandle().isDictionary();
             read.decoded = true;
             ContentDigest digest;
             for (QPDFObjectHandle& stream : contentParts(page.getObjectHandle())) {

@@ -15,6 +15,7 @@ using QpdfRewriteFunction = decltype(&zeplaQpdfRewrite);
 // One page as qpdf reads it: what a reader independent of MuPDF shows of it.
 struct QpdfPage {
     int object = 0;            // the page object's number
+    bool dictionary = false;   // it is a dictionary: a page, not a damaged object qpdf takes for one
     std::vector<int> contents; // the objects its /Contents names, in order (0 for a direct one)
     bool decoded = false;      // every content stream of them decodes
     // A digest of the decoded content; the white space at either end of each stream does not count, as
