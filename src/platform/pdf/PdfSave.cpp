@@ -587,10 +587,19 @@ std::vector<int> writtenPages(fz_context* ctx, pdf_document* copy,
     return pages;
 }
 
+// qpdf's reading of written bytes, made on a thread of its own beside MuPDF's reading of them; nothing to
+// wait for where the file was not read by qpdf.
+std::future<Result<std::vector<QpdfPage>>>
+readCopyIndependently(const QByteArray& bytes, const QByteArray& password, const Expected& expected) {
+    if (!expected.independentlyRead)
+        return std::async(std::launch::deferred, [] { return Result<std::vector<QpdfPage>>(Error{}); });
+    return std::async(std::launch::async, [bytes, password] { return pagesReadByQpdf(bytes, password); });
+}
+
 // Reads the copy as qpdf, a reader independent of MuPDF, does: it holds every page, each page that shows what
 // the file has of it decodes to what qpdf decodes of that page in the file, and, in a copy without
 // protection, every page's content decodes.
-Status verifyIndependently(const QByteArray& bytes, const QByteArray& password, const Expected& expected) {
+Status verifyIndependently(const Result<std::vector<QpdfPage>>& read, const Expected& expected) {
     if (!expected.independentlyRead)
         return {};
     auto fail = [](const QString& why) { return Error{Error::Kind::Failed, why}; };
@@ -599,7 +608,6 @@ Status verifyIndependently(const QByteArray& bytes, const QByteArray& password, 
             QStringLiteral("Page %1 of the file, which other readers show, could not be read, and the "
                            "saved copy would not have it.")
                 .arg(*expected.missingPage + 1));
-    const auto read = pagesReadByQpdf(bytes, password);
     if (!read)
         return fail(QStringLiteral("Other readers cannot read the saved copy."));
     const std::vector<QpdfPage>& pages = read.value();
@@ -626,6 +634,7 @@ Status verifyIndependently(const QByteArray& bytes, const QByteArray& password, 
 // pages or their content. `password` opens the copy when it is encrypted. Each failure is one plain reason.
 Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expected& expected, Origin origin) {
     auto fail = [](const QString& why) { return Error{Error::Kind::Failed, why}; };
+    auto independentReading = readCopyIndependently(bytes, password, expected);
     // The copy exists but its protection did not survive the write.
     auto unprotected = [](const QString& why) { return Error{Error::Kind::Undecryptable, why}; };
     auto reopened = Document::open(bytes);
@@ -695,7 +704,7 @@ Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expect
         if (decoded && digests.of(streams, ContentForm::Decoded) != decoded)
             return fail(QStringLiteral("The content of page %1 is lost in the saved copy.").arg(i + 1));
     }
-    return verifyIndependently(bytes, password, expected);
+    return verifyIndependently(independentReading.get(), expected);
 }
 
 // The password that opens a copy written with `options`.
@@ -780,9 +789,11 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     if (Status repaired = readEveryPage(a); !repaired)
         return Error{Error::Kind::Failed,
                      QStringLiteral("The document could not be written: %1").arg(repaired.error().message)};
+    // A document read from a file that has lost every page would be written as a file no reader opens, over
+    // the one it came from or beside it. A new document is empty until pages come into it.
     int pages = 0;
     guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
-    if (pages == 0)
+    if (pages == 0 && !a.impl().fileBytes.isEmpty())
         return Error{Error::Kind::Failed,
                      QStringLiteral("A document without pages cannot be saved: no reader opens a PDF file "
                                     "that has none.")};

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -53,11 +54,32 @@ bool isSpace(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
 
-// Digests content streams as they decode, one after another: a checksum and the length of what lies between
-// the first and the last byte that is not white space of each.
+// A checksum and the length of content.
+struct Digest {
+    uLong crc = crc32(0, nullptr, 0);
+    uLong adler = adler32(0, nullptr, 0);
+    quint64 length = 0;
+    bool decoded = true;
+
+    void add(const unsigned char* data, size_t size) {
+        crc = crc32_z(crc, data, size);
+        adler = adler32_z(adler, data, size);
+        length += size;
+    }
+    // `next` appended, as if digested after this: a stream that pages share is digested once.
+    void append(const Digest& next) {
+        crc = crc32_combine(crc, next.crc, z_off_t(next.length));
+        adler = adler32_combine(adler, next.adler, z_off_t(next.length));
+        length += next.length;
+        decoded = decoded && next.decoded;
+    }
+};
+
+// Digests one content stream as it decodes: what lies between its first and its last byte that is not white
+// space.
 class ContentDigest : public Pipeline {
 public:
-    ContentDigest() : Pipeline("content digest", nullptr) {}
+    explicit ContentDigest(Digest& digest) : Pipeline("content digest", nullptr), m_digest(digest) {}
 
     void write(unsigned char const* data, size_t size) override {
         size_t i = 0;
@@ -71,35 +93,36 @@ public:
             while (end < size && !isSpace(data[end]))
                 ++end;
             if (end > i) {
-                add(reinterpret_cast<const unsigned char*>(m_space.data()), m_space.size());
+                m_digest.add(reinterpret_cast<const unsigned char*>(m_space.data()), m_space.size());
                 m_space.clear();
-                add(data + i, end - i);
+                m_digest.add(data + i, end - i);
                 m_started = true;
             }
             i = end;
         }
     }
-    // The end of one stream: its trailing white space does not count, nor the next one's leading.
-    void finish() override {
-        m_space.clear();
-        m_started = false;
-    }
-    quint64 digest() const { return (quint64(m_crc) << 32) | m_adler; }
-    quint64 length() const { return m_length; }
+    // Trailing white space does not count.
+    void finish() override { m_space.clear(); }
 
 private:
-    void add(const unsigned char* data, size_t size) {
-        m_crc = crc32_z(m_crc, data, size);
-        m_adler = adler32_z(m_adler, data, size);
-        m_length += size;
-    }
-
-    uLong m_crc = crc32(0, nullptr, 0);
-    uLong m_adler = adler32(0, nullptr, 0);
-    quint64 m_length = 0;
+    Digest& m_digest;
     bool m_started = false;
     std::string m_space;
 };
+
+// The digest of a content stream as it decodes.
+Digest digestOf(QPDFObjectHandle stream) {
+    Digest digest;
+    ContentDigest pipeline(digest);
+    try {
+        bool filtered = false;
+        digest.decoded = stream.pipeStreamData(&pipeline, &filtered, 0, qpdf_dl_specialized, true);
+    } catch (const std::exception&) {
+        digest.decoded = false;
+    }
+    pipeline.finish();
+    return digest;
+}
 
 // What a page's /Contents names, in order: the parts of an array, or the one stream. qpdf's own list of a
 // page's content streams gives up on a part that is a direct object.
@@ -140,27 +163,24 @@ extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& passwo
         QPDF pdf;
         openDocument(pdf, bytes, password);
         refuseDeepTree(pdf);
+        std::map<QPDFObjGen, Digest> streams; // each stream's, by object
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
             QpdfPage read;
             read.object = page.getObjectHandle().getObjectID();
             read.dictionary = page.getObjectHandle().isDictionary();
-            read.decoded = true;
-            ContentDigest digest;
-            for (QPDFObjectHandle& stream : contentParts(page.getObjectHandle())) {
-                read.contents.push_back(stream.getObjectID());
-                if (!stream.isStream())
+            Digest digest;
+            for (QPDFObjectHandle& part : contentParts(page.getObjectHandle())) {
+                read.contents.push_back(part.getObjectID());
+                if (!part.isStream())
                     continue;
-                try {
-                    bool filtered = false;
-                    read.decoded = stream.pipeStreamData(&digest, &filtered, 0, qpdf_dl_specialized, true) &&
-                                   read.decoded;
-                } catch (const std::exception&) {
-                    read.decoded = false;
-                }
-                digest.finish();
+                auto known = streams.find(part.getObjGen());
+                if (known == streams.end())
+                    known = streams.emplace(part.getObjGen(), digestOf(part)).first;
+                digest.append(known->second);
             }
-            read.digest = digest.digest();
-            read.length = digest.length();
+            read.decoded = digest.decoded;
+            read.digest = (quint64(digest.crc) << 32) | digest.adler;
+            read.length = digest.length;
             pages.push_back(std::move(read));
         }
         return true;

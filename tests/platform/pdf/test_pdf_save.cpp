@@ -370,8 +370,8 @@ private slots:
         QCOMPARE(run("qpdf", {"--check", "--password=pw", write("saved.pdf", saved)}).exitCode, 0);
     }
 
-    // A file without pages opens in no reader: a document whose every page was taken out is not written,
-    // whatever the encryption asked for, and putting a page back makes it savable again.
+    // A file without pages opens in no reader: a document read from a file whose every page was taken out is
+    // not written, whatever the encryption asked for, and putting a page back makes it savable again.
     void documentWithoutPagesIsNotSaved() {
         auto d = openOrFail(fixtures::makeTextPdf(2));
         const PageHandle second = d->removePage(1).value();
