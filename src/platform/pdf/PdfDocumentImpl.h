@@ -7,6 +7,7 @@
 #include "QpdfRewrite.h"
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,10 @@ struct UnreadablePage {
     std::int64_t offset = -1; // of its "N G obj" in the file; -1 when it is kept inside an object stream
 };
 using UnreadablePages = std::map<int, UnreadablePage>; // by object number
+
+// qpdf's reading of the file a document was read from, made once, for checking every saved copy by
+// (PdfSave.cpp).
+using FileReading = std::shared_future<std::optional<std::vector<QpdfPage>>>;
 
 struct Document::Impl {
     pdf_document* doc = nullptr;
@@ -52,6 +57,8 @@ struct Document::Impl {
     bool contentDamaged = false;
     // The lengths of the file's streams have been checked against where their data ends.
     bool streamLengthsMended = false;
+    // What qpdf reads of the file, once the first save asked for it.
+    FileReading fileReading;
 
     ~Impl();
     bool locked() const { return authLevel == 0; }

@@ -749,18 +749,24 @@ void restore(fz_context* ctx, std::vector<BlankedReference>& blanked) {
     blanked.clear();
 }
 
-// qpdf's reading of the file a document was read from, made on a thread of its own beside the write; nothing
-// for a document that was not read from a file, or a file qpdf cannot read.
-std::future<std::optional<std::vector<QpdfPage>>> readFileIndependently(const QByteArray& file,
-                                                                        const QByteArray& password) {
-    return std::async(std::launch::async, [file, password]() -> std::optional<std::vector<QpdfPage>> {
-        if (file.isEmpty())
-            return std::nullopt;
-        auto read = pagesReadByQpdf(file, password);
-        if (!read)
-            return std::nullopt;
-        return std::move(read).value();
-    });
+// qpdf's reading of the file a document was read from, made on a thread of its own beside the first write and
+// kept for every later save, as the file does not change under the document; nothing for a document that was
+// not read from a file, or a file qpdf cannot read.
+const FileReading& readFileIndependently(const Access& a) {
+    FileReading& reading = a.impl().fileReading;
+    if (!reading.valid())
+        reading = std::async(std::launch::async,
+                             [file = a.impl().fileBytes,
+                              password = a.impl().password]() -> std::optional<std::vector<QpdfPage>> {
+                                 if (file.isEmpty())
+                                     return std::nullopt;
+                                 auto read = pagesReadByQpdf(file, password);
+                                 if (!read)
+                                     return std::nullopt;
+                                 return std::move(read).value();
+                             })
+                      .share();
+    return reading;
 }
 
 } // namespace
@@ -770,8 +776,7 @@ Status Document::verifyCopy(const QByteArray& bytes, const SaveOptions& options)
     if (a.impl().locked())
         return lockedError();
     Expected expected = expectationOf(a, options, CarriedPages::plan(a, options),
-                                      readFileIndependently(a.impl().fileBytes, a.impl().password).get(),
-                                      NamedContents(a).named());
+                                      readFileIndependently(a).get(), NamedContents(a).named());
     return verifyWritten(bytes, copyPassword(a, options), expected, Origin::Unknown);
 }
 
@@ -826,7 +831,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     }
     }
 
-    auto independentReading = readFileIndependently(a.impl().fileBytes, a.impl().password);
+    const FileReading& independentReading = readFileIndependently(a);
     std::vector<BlankedReference> blanked;
     QByteArray bytes;
     fz_output* out = nullptr;
