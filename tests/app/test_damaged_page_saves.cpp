@@ -74,10 +74,59 @@ QByteArray freed(QByteArray bytes, int number) {
     return bytes;
 }
 
+// Six pages in a three-level tree whose root hands its boxes, rotation and resources down; the second node
+// of the last level (object 5) is a reference to itself, so that no reader reaches pages 4 to 6 through the
+// tree, though each names that node as its parent.
+QByteArray selfReferencingNode() {
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 6 /MediaBox [0 0 300 200] /Rotate 90 /Resources 18 0 R >>",
+        "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 6 >>",
+        "<< /Type /Pages /Parent 3 0 R /Kids [6 0 R 7 0 R 8 0 R] /Count 3 >>", "5 0 R"};
+    for (int i = 0; i < 6; ++i)
+        objects << "<< /Type /Page /Parent " + QByteArray(i < 3 ? "4" : "5") + " 0 R /Contents " +
+                       QByteArray::number(12 + i) + " 0 R >>";
+    for (int i = 0; i < 6; ++i)
+        objects << contentStream(i + 1);
+    objects << "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+    return fixtures::assemblePdf(objects);
+}
+
+// Three pages of a form whose field, on the first page, has a parent that is a reference to itself.
+QByteArray formWithSelfReference() {
+    QList<QByteArray> objects = flatTree(3);
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R] >> >>";
+    objects[2].insert(objects[2].lastIndexOf(">>"), "/Annots [9 0 R] ");
+    objects << "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (value) /Rect [20 20 120 40] /P 3 0 R "
+               "/Parent 10 0 R >>"
+            << "10 0 R";
+    return fixtures::assemblePdf(objects);
+}
+
+// Six pages, the first and the fifth nested deeper than MuPDF parses, and a stray reference in a stream's
+// dictionary with the cross-reference lost: MuPDF cannot open the file at all, while qpdf and poppler read
+// every page.
+QByteArray unopenableWithUnreadablePages() {
+    QList<QByteArray> objects = flatTree(6);
+    const QByteArray nesting = " /Junk " + QByteArray(300, '[') + QByteArray(300, ']');
+    for (int page : {0, 4})
+        objects[2 + page].insert(objects[2 + page].lastIndexOf(">>"), nesting + " ");
+    QByteArray bytes = fixtures::assemblePdf(objects);
+    const qsizetype length = bytes.indexOf("/Length", bytes.indexOf("\n10 0 obj"));
+    bytes.insert(bytes.indexOf(" >>", length), " 0 R 0 R");
+    return bytes.replace("startxref", "startxreg");
+}
+
+// What the /Length of a content stream is made to say.
+enum class Lie {
+    FewBytesLong, // of the same width, so that every offset stays right
+    Negative,     // of the same width
+    Beyond64Bits, // twenty digits: every later offset moves
+};
+
 // Four pages encrypted by qpdf with the password "pw" and the given method, then the /Length of page 3's
-// content stream made a lie of the same width, so that every offset stays right: a few bytes too long, or
-// negative.
-QByteArray encryptedWithBrokenLength(const QString& dir, const QStringList& method, bool negative) {
+// content stream made a lie.
+QByteArray encryptedWithBrokenLength(const QString& dir, const QStringList& method, Lie lie) {
     const QString plain = writeTestBytes(dir + "/plain.pdf", fixtures::assemblePdf(flatTree(4)));
     const QString encrypted = dir + "/encrypted.pdf";
     if (runTool("qpdf", QStringList{"--allow-weak-crypto", "--encrypt", "pw", "owner"} + method +
@@ -95,11 +144,12 @@ QByteArray encryptedWithBrokenLength(const QString& dir, const QStringList& meth
     const qsizetype at = bytes.indexOf("/Length ", object) + 8;
     const qsizetype width = bytes.indexOf(' ', at) - at;
     const QByteArray length = bytes.mid(at, width);
-    const QByteArray lie =
-        negative ? "-" + QByteArray(width - 1, '9') : QByteArray::number(length.toInt() + 3);
-    if (lie.size() != width)
+    const QByteArray told = lie == Lie::Negative       ? "-" + QByteArray(width - 1, '9')
+                            : lie == Lie::FewBytesLong ? QByteArray::number(length.toInt() + 3)
+                                                       : QByteArray("99999999999999999999");
+    if (lie != Lie::Beyond64Bits && told.size() != width)
         qFatal("the length %s has no lie of its width", length.constData());
-    return bytes.replace(at, width, lie);
+    return bytes.replace(at, width, told);
 }
 
 // Three pages, the first with 30 notes, linearized by qpdf with object streams (the first page's objects
@@ -172,6 +222,13 @@ private slots:
         QTest::newRow("linearized with object streams, cut before its end") << "linearized cut";
         QTest::newRow("AES-256, a content stream's /Length a few bytes long") << "aes256";
         QTest::newRow("RC4-40, a content stream's /Length negative") << "rc4";
+        QTest::newRow("AES-128, a content stream's /Length beyond 64 bits") << "aes128 huge";
+        QTest::newRow("AES-256, a content stream's /Length beyond 64 bits") << "aes256 huge";
+        QTest::newRow("RC4-128, a content stream's /Length beyond 64 bits") << "rc4 huge";
+        QTest::newRow("node referring to itself in a three-level inherited tree")
+            << "self node, three levels";
+        QTest::newRow("form field whose parent refers to itself") << "self form";
+        QTest::newRow("six pages MuPDF cannot open, two of them it cannot read") << "unopenable";
     }
 
     void everyPageKeptOrRefusedUntouched() {
@@ -202,9 +259,21 @@ private slots:
             bytes = linearizedCutShort(shell.dir.path());
         } else if (damage == "flipped") {
             bytes = freed(fixtures::assemblePdf(flatTree(3)), 4);
+        } else if (damage == "self node, three levels") {
+            bytes = selfReferencingNode();
+        } else if (damage == "self form") {
+            bytes = formWithSelfReference();
+        } else if (damage == "unopenable") {
+            bytes = unopenableWithUnreadablePages();
+        } else if (damage.endsWith("huge")) {
+            const QStringList method = damage.startsWith("aes128")   ? QStringList{"128", "--use-aes=y"}
+                                       : damage.startsWith("aes256") ? QStringList{"256"}
+                                                                     : QStringList{"128", "--use-aes=n"};
+            bytes = encryptedWithBrokenLength(shell.dir.path(), method, Lie::Beyond64Bits);
         } else {
-            bytes = damage == "aes256" ? encryptedWithBrokenLength(shell.dir.path(), {"256"}, false)
-                                       : encryptedWithBrokenLength(shell.dir.path(), {"40"}, true);
+            bytes = damage == "aes256"
+                        ? encryptedWithBrokenLength(shell.dir.path(), {"256"}, Lie::FewBytesLong)
+                        : encryptedWithBrokenLength(shell.dir.path(), {"40"}, Lie::Negative);
         }
         const QString path = shell.write("Damaged.pdf", bytes);
         const int counted = pdfinfoPages(path);

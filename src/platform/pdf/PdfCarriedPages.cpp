@@ -121,6 +121,13 @@ CarriedPages CarriedPages::plan(const Access& a, const SaveOptions& options) {
     return carried;
 }
 
+std::unordered_set<int> CarriedPages::pageObjects() const {
+    std::unordered_set<int> numbers;
+    for (const Page& page : m_pages)
+        numbers.insert(page.object.number);
+    return numbers;
+}
+
 bool CarriedPages::carries(int pageIndex) const {
     return std::any_of(m_pages.begin(), m_pages.end(), [&](const Page& p) { return p.index == pageIndex; });
 }

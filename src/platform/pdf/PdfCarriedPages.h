@@ -8,6 +8,7 @@
 
 #include "PdfDocumentImpl.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace zepla::pdf {
@@ -20,6 +21,8 @@ public:
     static CarriedPages plan(const Access& a, const SaveOptions& options);
 
     bool empty() const { return m_pages.empty(); }
+    // The object numbers of the pages carried.
+    std::unordered_set<int> pageObjects() const;
     bool carries(int pageIndex) const;
 
     // For the length of MuPDF's write, the blank pages refer to the objects their file's bytes need, so that

@@ -140,6 +140,13 @@ std::optional<QString> nothingRecovered(fz_context* ctx, const Opened& opened, b
                           "its password protection, is lost.");
 }
 
+// What qpdf is given to read of a file: its streams whose length no reader can take mended, as qpdf would
+// take them for null, content and all.
+QByteArray readableByQpdf(const QByteArray& bytes) {
+    QByteArray mended = withAbsurdStreamLengthsMended(bytes);
+    return mended.isEmpty() ? bytes : mended;
+}
+
 // An encrypted file that MuPDF had to repair reads well enough, but MuPDF writes it back in a form its
 // password no longer opens, and may miss objects kept in encrypted object streams. Once the password is
 // known, qpdf rebuilds the file with its encryption, and the document is read from the sound copy instead.
@@ -160,9 +167,9 @@ void rebuildDamagedEncryptedFile(const Access& a) {
     repairPageTree(a.ctx, a.doc(), read, TreeCheck::CountsAndKids, nullptr);
     guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
     for (const QByteArray& candidate : candidates) {
-        auto rebuilt = candidate.isEmpty()
-                           ? Result<QByteArray>(Error{})
-                           : rewriteWithQpdf(candidate, a.impl().password, QpdfObjectStreams::Preserve);
+        auto rebuilt = candidate.isEmpty() ? Result<QByteArray>(Error{})
+                                           : rewriteWithQpdf(readableByQpdf(candidate), a.impl().password,
+                                                             QpdfObjectStreams::Preserve);
         Opened sound = rebuilt ? openBytes(a.ctx, rebuilt.value()) : Opened{};
         int level = 0, soundPages = -1;
         if (sound.status && sound.needsPassword)
@@ -450,7 +457,7 @@ void takeIfItShowsPages(fz_context* ctx, Opened& opened, Opened other) {
 void readWhatQpdfReads(fz_context* ctx, Opened& opened) {
     if (!showsNoPage(ctx, opened))
         return;
-    const auto rewritten = rewriteWithQpdf(opened.bytes, {}, QpdfObjectStreams::Preserve);
+    const auto rewritten = rewriteWithQpdf(readableByQpdf(opened.bytes), {}, QpdfObjectStreams::Preserve);
     takeIfItShowsPages(ctx, opened, rewritten ? openBytes(ctx, rewritten.value()) : Opened{});
 }
 

@@ -4,11 +4,14 @@
 #include "MappedFile.h"
 #include "PdfContext.h"
 #include "PdfDocument.h"
+#include "QpdfRewrite.h"
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,6 +24,10 @@ struct UnreadablePage {
     std::int64_t offset = -1; // of its "N G obj" in the file; -1 when it is kept inside an object stream
 };
 using UnreadablePages = std::map<int, UnreadablePage>; // by object number
+
+// qpdf's reading of the file a document was read from, made once, for checking every saved copy by
+// (PdfSave.cpp).
+using FileReading = std::shared_future<std::optional<std::vector<QpdfPage>>>;
 
 struct Document::Impl {
     pdf_document* doc = nullptr;
@@ -40,6 +47,9 @@ struct Document::Impl {
     // The file's pages that could not be read, once every page object has been read.
     UnreadablePages unreadablePages;
     bool pagesRead = false;
+    // Pages the file holds that MuPDF could not read, put in place from qpdf's reading of them, by number.
+    // What their /Contents named as put in place: a page that still names it shows what the file has of it.
+    std::unordered_map<int, std::vector<int>> pagesFromQpdf;
     // The file is encrypted but its protection cannot be restored: it must never be saved over.
     bool protectionDamaged = false;
     // The file had to be repaired and the content of some page does not decode (the ciphertext of an
@@ -47,6 +57,8 @@ struct Document::Impl {
     bool contentDamaged = false;
     // The lengths of the file's streams have been checked against where their data ends.
     bool streamLengthsMended = false;
+    // What qpdf reads of the file, once the first save asked for it.
+    FileReading fileReading;
 
     ~Impl();
     bool locked() const { return authLevel == 0; }
@@ -162,6 +174,10 @@ std::optional<int> firstUndecodablePage(fz_context* ctx, pdf_document* doc);
 enum class TreeCheck { CountsAndKids, Full };
 Status repairPageTree(fz_context* ctx, pdf_document* doc, const QByteArray& file, TreeCheck check,
                       UnreadablePages* unreadable, bool* rebuilt = nullptr);
+// Puts qpdf's reading of each page in `unreadablePages` but those numbered in `carried` into its blank page,
+// where MuPDF reads what qpdf makes of it; such a page leaves `unreadablePages` for `pagesFromQpdf`
+// (PdfPagesFromQpdf.cpp).
+void takeUnreadablePagesFromQpdf(const Access& a, const std::unordered_set<int>& carried);
 // The full check of the page tree, once per document until `pagesRead` is cleared (PdfDocument.cpp).
 Status readEveryPage(const Access& a);
 
@@ -170,6 +186,18 @@ Status readEveryPage(const Access& a);
 // document was read from, so that writing the document takes the data other readers show
 // (PdfStreamLengths.cpp).
 void mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file);
+
+// `file` with the /Length of each stream that no reader can take at its word (a number beyond 64 bits,
+// negative, or reaching past the end of the file) set to where its "endstream" stands: zero-padded in the
+// room the old value took where it fits there, so that every offset stays right. Empty when no stream needs
+// it. For the bytes qpdf reads: it takes such a stream for null, content and all (PdfStreamLengths.cpp).
+QByteArray withAbsurdStreamLengthsMended(const QByteArray& file);
+
+// The content streams of a page object, in order; parts that are no streams are left out (PdfSave.cpp).
+std::vector<int> contentStreams(fz_context* ctx, pdf_obj* page);
+// What a page object's /Contents names, in order, stream or not: the parts of an array, or the one object (0
+// for a direct one) (PdfSave.cpp).
+std::vector<int> contentReferences(fz_context* ctx, pdf_obj* page);
 
 // What page `index` yields when its content is drawn, annotations left out (PdfPageYield.cpp): its
 // characters, counted and summed up by their Unicode values, and its drawing operations. Nothing when the
@@ -187,6 +215,19 @@ std::optional<PageYield> pageYield(const Access& a, int index);
 enum class QpdfObjectStreams { Generate, Preserve };
 Result<QByteArray> rewriteWithQpdf(const QByteArray& bytes, const QByteArray& password,
                                    QpdfObjectStreams objectStreams);
+
+// The pages of `bytes` (opened with `password`) as qpdf reads them, in order: a reading independent of
+// MuPDF's, for checking what a saved copy shows other readers (PdfObjectStreams.cpp).
+Result<std::vector<QpdfPage>> pagesReadByQpdf(const QByteArray& bytes, const QByteArray& password);
+
+// The pages of `bytes` numbered in `wanted` as qpdf reads them, in a new unencrypted file of their own, each
+// carrying what it inherits from its page tree (PdfObjectStreams.cpp).
+struct QpdfTakenPages {
+    QByteArray file;
+    std::vector<int> pages; // the numbers the pages of `file` had in `bytes`, in order
+};
+Result<QpdfTakenPages> takePagesWithQpdf(const QByteArray& bytes, const QByteArray& password,
+                                         const std::vector<int>& wanted);
 
 // The bytes of an unencrypted file just written by MuPDF with its objects packed into compressed object
 // streams and its cross-reference table made a compressed stream; streams, objects of a later generation and

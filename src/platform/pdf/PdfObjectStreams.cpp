@@ -1,8 +1,8 @@
 // Rewriting a file through qpdf, its encryption kept: packing objects into object streams (MuPDF 1.21 writes
 // every object on its own, so files that came with object streams would grow by half or more on every save),
 // and rebuilding the structure of a damaged encrypted file, which MuPDF's repair reads but cannot write back
-// in a form its password opens. qpdf lives in a module beside this library, loaded the first time it is
-// needed.
+// in a form its password opens; and reading a file's pages the way a reader independent of MuPDF does, to
+// check saved copies by. qpdf lives in a module beside this library, loaded the first time it is needed.
 #include "PdfDocumentImpl.h"
 #include "QpdfRewrite.h"
 
@@ -17,6 +17,8 @@ namespace {
 
 struct QpdfModule {
     QpdfRewriteFunction rewrite = nullptr;
+    QpdfPagesFunction pages = nullptr;
+    QpdfTakePagesFunction takePages = nullptr;
     QString problem; // why it could not be loaded
 };
 
@@ -30,11 +32,19 @@ QpdfModule loadQpdfModule() {
     const QString path = QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absolutePath() +
                          QStringLiteral("/libzepla_pdf_qpdf.so");
     void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle)
+    if (handle) {
         module.rewrite = reinterpret_cast<QpdfRewriteFunction>(dlsym(handle, "zeplaQpdfRewrite"));
-    if (!module.rewrite)
+        module.pages = reinterpret_cast<QpdfPagesFunction>(dlsym(handle, "zeplaQpdfPages"));
+        module.takePages = reinterpret_cast<QpdfTakePagesFunction>(dlsym(handle, "zeplaQpdfTakePages"));
+    }
+    if (!module.rewrite || !module.pages || !module.takePages)
         module.problem =
             QStringLiteral("qpdf could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror()));
+    return module;
+}
+
+const QpdfModule& qpdfModule() {
+    static const QpdfModule module = loadQpdfModule();
     return module;
 }
 
@@ -42,7 +52,7 @@ QpdfModule loadQpdfModule() {
 
 Result<QByteArray> rewriteWithQpdf(const QByteArray& bytes, const QByteArray& password,
                                    QpdfObjectStreams objectStreams) {
-    static const QpdfModule module = loadQpdfModule();
+    const QpdfModule& module = qpdfModule();
     if (!module.rewrite)
         return Error{Error::Kind::Failed, module.problem};
     QByteArray written;
@@ -50,6 +60,29 @@ Result<QByteArray> rewriteWithQpdf(const QByteArray& bytes, const QByteArray& pa
     if (!module.rewrite(bytes, password, objectStreams == QpdfObjectStreams::Generate, written, error))
         return Error{Error::Kind::Failed, error};
     return written;
+}
+
+Result<std::vector<QpdfPage>> pagesReadByQpdf(const QByteArray& bytes, const QByteArray& password) {
+    const QpdfModule& module = qpdfModule();
+    if (!module.pages)
+        return Error{Error::Kind::Failed, module.problem};
+    std::vector<QpdfPage> pages;
+    QString error;
+    if (!module.pages(bytes, password, pages, error))
+        return Error{Error::Kind::Failed, error};
+    return pages;
+}
+
+Result<QpdfTakenPages> takePagesWithQpdf(const QByteArray& bytes, const QByteArray& password,
+                                         const std::vector<int>& wanted) {
+    const QpdfModule& module = qpdfModule();
+    if (!module.takePages)
+        return Error{Error::Kind::Failed, module.problem};
+    QpdfTakenPages taken;
+    QString error;
+    if (!module.takePages(bytes, password, wanted, taken.file, taken.pages, error))
+        return Error{Error::Kind::Failed, error};
+    return taken;
 }
 
 } // namespace zepla::pdf

@@ -260,6 +260,9 @@ struct Gap {
     int node;            // its object number
     std::size_t at;      // where in the leaves
     Inherited inherited; // what the node's pages inherit
+    // The node is a kid that cannot be read (an object that is a reference to itself), standing as a blank
+    // page at `at`: the pages that name it as theirs take that place instead.
+    bool unreadableKid = false;
 };
 
 // Every page of the tree in reading order, each once. `sound` stays true only when the tree already says
@@ -348,8 +351,10 @@ private:
                 case KidInFile::Unreadable:
                 case KidInFile::Lost:
                     // The page is there but cannot be read (absurd nesting, a damaged dictionary, an object
-                    // that is no page), or its end is lost: it keeps its place.
+                    // that is no page), or its end is lost: it keeps its place. Had it been a node, the pages
+                    // that name it as theirs are still there to take it.
                     m_seen.insert(pdf_to_num(m_ctx, kid));
+                    m_gaps.push_back({pdf_to_num(m_ctx, kid), m_leaves.size(), top.inherited, true});
                     m_leaves.push_back({kid, top.inherited, true, where, found == KidInFile::Lost});
                     continue;
                 case KidInFile::Absent:
@@ -423,6 +428,8 @@ private:
         }
         const std::vector<Gap> gaps = m_gaps;
         for (std::size_t i = gaps.size(); i-- > 0;) {
+            if (gaps[i].unreadableKid && !fill[i].empty())
+                m_leaves.erase(m_leaves.begin() + std::ptrdiff_t(gaps[i].at));
             for (auto top = fill[i].rbegin(); top != fill[i].rend(); ++top) {
                 const std::size_t from = m_leaves.size();
                 adopt(*top, gaps[i].inherited);

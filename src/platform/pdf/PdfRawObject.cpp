@@ -227,11 +227,19 @@ EntryAt findEntry(const QByteArray& dictionary, const QByteArray& key) {
 
 } // namespace
 
-std::optional<QByteArray> entryValue(const QByteArray& dictionary, const QByteArray& key) {
+std::optional<std::pair<qsizetype, qsizetype>> entrySpan(const QByteArray& dictionary,
+                                                         const QByteArray& key) {
     const EntryAt at = findEntry(dictionary, key);
     if (at.found != EntryAt::Found::Present)
         return std::nullopt;
-    return dictionary.mid(at.begin, at.end - at.begin);
+    return std::pair(at.begin, at.end);
+}
+
+std::optional<QByteArray> entryValue(const QByteArray& dictionary, const QByteArray& key) {
+    const auto span = entrySpan(dictionary, key);
+    if (!span)
+        return std::nullopt;
+    return dictionary.mid(span->first, span->second - span->first);
 }
 
 QByteArray withEntry(const QByteArray& dictionary, const QByteArray& key, const QByteArray& value) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zepla::pdf::raw {
@@ -37,6 +38,9 @@ std::vector<int> references(const QByteArray& body);
 // The value of `dictionary`'s own entry `key` ("/Kids"), as its bytes: a reference, an array or dictionary
 // through its end, or one token. Nothing when it has no such entry or is not a dictionary.
 std::optional<QByteArray> entryValue(const QByteArray& dictionary, const QByteArray& key);
+
+// Where the value of `dictionary`'s own entry `key` stands in it: from the first byte to past the last.
+std::optional<std::pair<qsizetype, qsizetype>> entrySpan(const QByteArray& dictionary, const QByteArray& key);
 
 // `dictionary` with its own entry `key` ("/Parent"; not one of a dictionary inside it) set to `value` ("2 0
 // R"): the entry's value is replaced, or the entry added after "<<" when it has none. Unchanged when it

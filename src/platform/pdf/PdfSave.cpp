@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -220,7 +221,23 @@ struct ContentDigest {
 };
 enum class ContentForm { Stored, Decoded };
 
-// The content streams of a page object, in order; parts that are no streams are left out.
+} // namespace
+
+std::vector<int> contentReferences(fz_context* ctx, pdf_obj* page) {
+    pdf_obj* contents = nullptr;
+    int n = -1; // an array's length; -1 for one object, or one that cannot be read
+    guarded(ctx, [&] { contents = pdf_dict_get(ctx, page, PDF_NAME(Contents)); });
+    guarded(ctx, [&] { n = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : -1; });
+    if (n < 0)
+        return contents ? std::vector<int>{pdf_to_num(ctx, contents)} : std::vector<int>{};
+    std::vector<int> parts(std::size_t(n), 0);
+    guarded(ctx, [&] {
+        for (int i = 0; i < n; ++i)
+            parts[std::size_t(i)] = pdf_to_num(ctx, pdf_array_get(ctx, contents, i));
+    });
+    return parts;
+}
+
 std::vector<int> contentStreams(fz_context* ctx, pdf_obj* page) {
     std::vector<int> streams;
     guarded(ctx, [&] {
@@ -234,6 +251,8 @@ std::vector<int> contentStreams(fz_context* ctx, pdf_obj* page) {
     });
     return streams;
 }
+
+namespace {
 
 // The digests of one document's content streams, each stream read once however many pages share it.
 class StreamDigests {
@@ -335,10 +354,122 @@ struct Expected {
     QString protectionLost;
     CarriedPages carried;     // pages the file could not read, written back as they were
     bool unprotected = false; // a copy without protection: ciphertext in it would be unreadable for good
+    // Whether qpdf, a reader independent of MuPDF, read the file the document was read from; and then, per
+    // page that shows what the file has of it, what qpdf decodes of that page there: the copy must show the
+    // same.
+    bool independentlyRead = false;
+    std::vector<std::optional<QpdfPage>> independent;
+    // The first page qpdf reads in the file that is neither in the document nor deleted by the user: a page
+    // the document lost on reading, which the copy would lose for good.
+    std::optional<int> missingPage;
 };
 
-Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried) {
+// Whether stream `number` was written anew since the file was read.
+bool rewritten(const Access& a, int number) {
+    bool anew = false;
+    guarded(a.ctx, [&] {
+        if (number > 0 && number < pdf_xref_len(a.ctx, a.doc()))
+            anew = pdf_get_xref_entry_no_null(a.ctx, a.doc(), number)->stm_buf != nullptr;
+    });
+    return anew;
+}
+
+// What qpdf decodes of page object `number` in the file, where the page still shows what the file has of it:
+// its /Contents names what qpdf finds there (what it named when put back from qpdf's reading, or nothing for
+// a page the file could not give), and no stream of it was written anew. Nothing for a page the user changed.
+// An object of the file that MuPDF could not read still counts as named: what qpdf decodes of it must not be
+// lost.
+std::optional<QpdfPage> asTheFileHasIt(const Access& a, const std::unordered_map<int, const QpdfPage*>& file,
+                                       int number, const std::vector<int>& contents) {
+    const auto found = file.find(number);
+    if (found == file.end() || !found->second->decoded)
+        return std::nullopt;
+    const auto& fromQpdf = a.impl().pagesFromQpdf;
+    const auto taken = fromQpdf.find(number);
+    const std::vector<int>& asRead = taken != fromQpdf.end()                  ? taken->second
+                                     : a.impl().unreadablePages.count(number) ? std::vector<int>{}
+                                                                              : found->second->contents;
+    if (contents != asRead ||
+        std::any_of(contents.begin(), contents.end(), [&](int stream) { return rewritten(a, stream); }))
+        return std::nullopt;
+    return *found->second;
+}
+
+// What each page's /Contents holds before a write, and what it names: writing drops from the document the
+// references to objects that MuPDF could not read, which other readers read all the same. They are put back
+// after the write, so that the document stays as it was read and every later save is checked against them.
+class NamedContents {
+public:
+    explicit NamedContents(const Access& a) : m_ctx(a.ctx) {
+        int pages = 0;
+        guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
+        const PageMap map(a.ctx, a.doc());
+        for (int i = 0; i < pages; ++i) {
+            Page page;
+            guarded(a.ctx, [&] {
+                page.page = pdf_keep_obj(a.ctx, lookupPage(a.ctx, a.doc(), i));
+                pdf_obj* contents = pdf_dict_get(a.ctx, page.page, PDF_NAME(Contents));
+                // A direct array is changed in place by the write: a copy of it is kept.
+                page.contents = pdf_is_indirect(a.ctx, contents) || !pdf_is_array(a.ctx, contents)
+                                    ? pdf_keep_obj(a.ctx, contents)
+                                    : pdf_copy_array(a.ctx, contents);
+            });
+            m_named.push_back(contentReferences(a.ctx, page.page));
+            m_pages.push_back(page);
+        }
+    }
+    ~NamedContents() {
+        for (const Page& page : m_pages) {
+            pdf_drop_obj(m_ctx, page.contents);
+            pdf_drop_obj(m_ctx, page.page);
+        }
+    }
+    NamedContents(const NamedContents&) = delete;
+    NamedContents& operator=(const NamedContents&) = delete;
+
+    // Per page, what its /Contents named.
+    const std::vector<std::vector<int>>& named() const { return m_named; }
+
+    void putBack() const {
+        for (std::size_t i = 0; i < m_pages.size(); ++i)
+            if (m_pages[i].contents && contentReferences(m_ctx, m_pages[i].page) != m_named[i])
+                guarded(m_ctx, [&] {
+                    pdf_dict_put(m_ctx, m_pages[i].page, PDF_NAME(Contents), m_pages[i].contents);
+                });
+    }
+
+private:
+    struct Page {
+        pdf_obj* page = nullptr;
+        pdf_obj* contents = nullptr;
+    };
+    fz_context* m_ctx;
+    std::vector<Page> m_pages;
+    std::vector<std::vector<int>> m_named;
+};
+
+// Whether object `number` of `doc` is one of its file's objects in use.
+bool inUse(fz_context* ctx, pdf_document* doc, int number) {
+    char type = 0;
+    guarded(ctx, [&] {
+        if (number > 0 && number < pdf_xref_len(ctx, doc))
+            type = pdf_get_xref_entry_no_null(ctx, doc, number)->type;
+    });
+    return type == 'n' || type == 'o';
+}
+
+// `file`: qpdf's reading of the file the document was read from, when it has one; `named`: what each page's
+// /Contents named before the write.
+Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried,
+                       const std::optional<std::vector<QpdfPage>>& file,
+                       const std::vector<std::vector<int>>& named) {
     Expected expected{a, {}, {}, {}, {}, StreamDigests(a.ctx, a.doc()), {}, {}, {}, std::move(carried)};
+    std::unordered_map<int, const QpdfPage*> fileByNumber;
+    if (file) {
+        expected.independentlyRead = true;
+        for (const QpdfPage& page : *file)
+            fileByNumber.emplace(page.object, &page);
+    }
     int pages = 0;
     guarded(a.ctx, [&] {
         pages = pdf_count_pages(a.ctx, a.doc());
@@ -362,6 +493,20 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
                                        : std::nullopt);
         const bool vouched = expected.stored.back() && !expected.digests.broken(expected.contents.back());
         expected.yields.push_back(page && !vouched ? pageYield(a, i) : std::nullopt);
+        expected.independent.push_back(
+            file && std::size_t(i) < named.size()
+                ? asTheFileHasIt(a, fileByNumber, expected.pages.back(), named[std::size_t(i)])
+                : std::nullopt);
+    }
+    if (file) {
+        const std::unordered_set<int> shown(expected.pages.begin(), expected.pages.end());
+        for (std::size_t i = 0; i < file->size() && !expected.missingPage; ++i) {
+            const QpdfPage& page = (*file)[i];
+            // A page listed twice is read by qpdf as two, the second a copy it numbers anew.
+            if (page.dictionary && !shown.count(page.object) && !a.impl().removedPages.count(page.object) &&
+                inUse(a.ctx, a.doc(), page.object))
+                expected.missingPage = int(i);
+        }
     }
     switch (options.encryption) {
     case SaveOptions::Encryption::Keep: {
@@ -442,14 +587,46 @@ std::vector<int> writtenPages(fz_context* ctx, pdf_document* copy,
     return pages;
 }
 
-// Whether object `number` of `doc` is one of its file's objects in use.
-bool inUse(fz_context* ctx, pdf_document* doc, int number) {
-    char type = 0;
-    guarded(ctx, [&] {
-        if (number > 0 && number < pdf_xref_len(ctx, doc))
-            type = pdf_get_xref_entry_no_null(ctx, doc, number)->type;
-    });
-    return type == 'n' || type == 'o';
+// qpdf's reading of written bytes, made on a thread of its own beside MuPDF's reading of them; nothing to
+// wait for where the file was not read by qpdf.
+std::future<Result<std::vector<QpdfPage>>>
+readCopyIndependently(const QByteArray& bytes, const QByteArray& password, const Expected& expected) {
+    if (!expected.independentlyRead)
+        return std::async(std::launch::deferred, [] { return Result<std::vector<QpdfPage>>(Error{}); });
+    return std::async(std::launch::async, [bytes, password] { return pagesReadByQpdf(bytes, password); });
+}
+
+// Reads the copy as qpdf, a reader independent of MuPDF, does: it holds every page, each page that shows what
+// the file has of it decodes to what qpdf decodes of that page in the file, and, in a copy without
+// protection, every page's content decodes.
+Status verifyIndependently(const Result<std::vector<QpdfPage>>& read, const Expected& expected) {
+    if (!expected.independentlyRead)
+        return {};
+    auto fail = [](const QString& why) { return Error{Error::Kind::Failed, why}; };
+    if (expected.missingPage)
+        return fail(
+            QStringLiteral("Page %1 of the file, which other readers show, could not be read, and the "
+                           "saved copy would not have it.")
+                .arg(*expected.missingPage + 1));
+    if (!read)
+        return fail(QStringLiteral("Other readers cannot read the saved copy."));
+    const std::vector<QpdfPage>& pages = read.value();
+    if (pages.size() != expected.pages.size())
+        return fail(QStringLiteral("Other readers find %1 pages in the saved copy instead of %2.")
+                        .arg(pages.size())
+                        .arg(expected.pages.size()));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const QpdfPage& shown = pages[i];
+        if (expected.unprotected && !shown.decoded)
+            return fail(
+                QStringLiteral("The content of page %1 cannot be decrypted or decoded: an unprotected "
+                               "copy would not be readable.")
+                    .arg(i + 1));
+        const std::optional<QpdfPage>& file = expected.independent[i];
+        if (file && (!shown.decoded || shown.digest != file->digest || shown.length != file->length))
+            return fail(QStringLiteral("The content of page %1 is lost in the saved copy.").arg(i + 1));
+    }
+    return {};
 }
 
 // Opens written bytes as the next reader will and checks that nothing of the document was lost on the way:
@@ -457,6 +634,7 @@ bool inUse(fz_context* ctx, pdf_document* doc, int number) {
 // pages or their content. `password` opens the copy when it is encrypted. Each failure is one plain reason.
 Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expected& expected, Origin origin) {
     auto fail = [](const QString& why) { return Error{Error::Kind::Failed, why}; };
+    auto independentReading = readCopyIndependently(bytes, password, expected);
     // The copy exists but its protection did not survive the write.
     auto unprotected = [](const QString& why) { return Error{Error::Kind::Undecryptable, why}; };
     auto reopened = Document::open(bytes);
@@ -526,7 +704,7 @@ Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expect
         if (decoded && digests.of(streams, ContentForm::Decoded) != decoded)
             return fail(QStringLiteral("The content of page %1 is lost in the saved copy.").arg(i + 1));
     }
-    return {};
+    return verifyIndependently(independentReading.get(), expected);
 }
 
 // The password that opens a copy written with `options`.
@@ -580,19 +758,41 @@ void restore(fz_context* ctx, std::vector<BlankedReference>& blanked) {
     blanked.clear();
 }
 
+// qpdf's reading of the file a document was read from, made on a thread of its own beside the first write and
+// kept for every later save, as the file does not change under the document; nothing for a document that was
+// not read from a file, or a file qpdf cannot read.
+const FileReading& readFileIndependently(const Access& a) {
+    FileReading& reading = a.impl().fileReading;
+    if (!reading.valid())
+        reading = std::async(std::launch::async,
+                             [file = a.impl().fileBytes,
+                              password = a.impl().password]() -> std::optional<std::vector<QpdfPage>> {
+                                 if (file.isEmpty())
+                                     return std::nullopt;
+                                 auto read = pagesReadByQpdf(file, password);
+                                 if (!read)
+                                     return std::nullopt;
+                                 return std::move(read).value();
+                             })
+                      .share();
+    return reading;
+}
+
 } // namespace
 
 Status Document::verifyCopy(const QByteArray& bytes, const SaveOptions& options) const {
     Access a(*this);
     if (a.impl().locked())
         return lockedError();
-    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options));
+    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options),
+                                      readFileIndependently(a).get(), NamedContents(a).named());
     return verifyWritten(bytes, copyPassword(a, options), expected, Origin::Unknown);
 }
 
 // A page of the file that could not be read goes back as the file held it, in a section appended to the
-// rewritten file, unless the copy is to have another encryption or the page was drawn on: it is written blank
-// then (PdfCarriedPages.h).
+// rewritten file, unless the copy is to have another encryption or the page was drawn on: it is then written
+// as qpdf reads it, where qpdf can (PdfPagesFromQpdf.cpp), and blank only where no reader shows anything of
+// it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
 Result<QByteArray> Document::save(const SaveOptions& options) const {
     Access a(*this);
     if (a.impl().locked())
@@ -603,6 +803,14 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     if (Status repaired = readEveryPage(a); !repaired)
         return Error{Error::Kind::Failed,
                      QStringLiteral("The document could not be written: %1").arg(repaired.error().message)};
+    // A document read from a file that has lost every page would be written as a file no reader opens, over
+    // the one it came from or beside it. A new document is empty until pages come into it.
+    int pages = 0;
+    guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
+    if (pages == 0 && !a.impl().fileBytes.isEmpty())
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("A document without pages cannot be saved: no reader opens a PDF file "
+                                    "that has none.")};
     if (!std::exchange(a.impl().streamLengthsMended, true))
         mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes);
 
@@ -632,6 +840,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     }
     }
 
+    const FileReading& independentReading = readFileIndependently(a);
     std::vector<BlankedReference> blanked;
     QByteArray bytes;
     fz_output* out = nullptr;
@@ -641,6 +850,8 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     const bool changesEncryption = options.encryption != SaveOptions::Encryption::Keep;
     pdf_obj* ownEncryption = nullptr;
     CarriedPages carried = CarriedPages::plan(a, options);
+    takeUnreadablePagesFromQpdf(a, carried.pageObjects());
+    const NamedContents named(a);
     carried.holdReferences(a);
     if (!a.impl().removedPages.empty())
         blankReferencesToRemovedObjects(a.ctx, a.doc(), RemovedObjects(a.ctx, a.doc(), a.impl().removedPages),
@@ -665,6 +876,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
         fz_close_output(a.ctx, out);
     });
     restore(a.ctx, blanked);
+    named.putBack();
     carried.releaseReferences(a);
     if (changesEncryption) {
         guarded(a.ctx, [&] {
@@ -682,7 +894,8 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
                      QStringLiteral("The document could not be written: %1").arg(status.error().message)};
     carried.appendTo(bytes);
     const QByteArray password = copyPassword(a, options);
-    Expected expected = expectationOf(a, options, std::move(carried));
+    Expected expected =
+        expectationOf(a, options, std::move(carried), independentReading.get(), named.named());
     // Dictionaries packed together take a fraction of their room: MuPDF's layout is packed here, where the
     // copy is not encrypted. An encrypted copy of a file that came with object streams goes through qpdf, so
     // that it does not grow by half on every save; they announce themselves in a dictionary, which is never

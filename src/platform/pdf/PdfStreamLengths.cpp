@@ -6,6 +6,8 @@
 #include "PdfDocumentImpl.h"
 #include "PdfRawObject.h"
 
+#include <algorithm>
+
 namespace zepla::pdf {
 
 namespace {
@@ -50,7 +52,66 @@ bool decodesWhole(fz_context* ctx, pdf_document* doc, int number) {
     return read && !broken;
 }
 
+// Dictionaries of streams larger than this are not looked into: a stream's dictionary is a few hundred bytes.
+constexpr qsizetype maxStreamDictionary = 64 * 1024;
+
+// Whether `value` is an integer token that no reader can take as a stream's length from `start`: beyond 64
+// bits, negative, or reaching past the end of the file.
+bool isAbsurdLength(const QByteArray& value, std::int64_t start, std::int64_t fileSize) {
+    const qsizetype digits = value.startsWith('-') || value.startsWith('+') ? 1 : 0;
+    if (value.size() <= digits ||
+        !std::all_of(value.begin() + digits, value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    bool fits = false;
+    const qlonglong length = value.toLongLong(&fits);
+    return !fits || length < 0 || length > fileSize - start;
+}
+
 } // namespace
+
+QByteArray withAbsurdStreamLengthsMended(const QByteArray& file) {
+    const QByteArrayView bytes(file);
+    QByteArray mended;
+    qsizetype copied = 0; // `file` up to here is in `mended`
+    for (qsizetype at = file.indexOf("stream"); at >= 0; at = file.indexOf("stream", at + 6)) {
+        if (at >= 3 && bytes.sliced(at - 3, 3) == "end")
+            continue;
+        qsizetype close = at;
+        while (close > 0 && raw::isSpace(file[close - 1]))
+            --close;
+        if (close < 2 || bytes.sliced(close - 2, 2) != ">>")
+            continue;
+        // The dictionary runs from the first "<<" after the object's header to the ">>" before "stream".
+        const qsizetype header = file.lastIndexOf("obj", close);
+        if (header < copied || close - header > maxStreamDictionary ||
+            (header >= 3 && bytes.sliced(header - 3, 3) == "end"))
+            continue;
+        const qsizetype open = file.indexOf("<<", header);
+        if (open < 0 || open >= close)
+            continue;
+        const auto span = raw::entrySpan(file.mid(open, close - open), "/Length");
+        qsizetype start = at + 6;
+        if (start < file.size() && file[start] == '\r')
+            ++start;
+        if (start < file.size() && file[start] == '\n')
+            ++start;
+        if (!span ||
+            !isAbsurdLength(file.mid(open + span->first, span->second - span->first), start, file.size()))
+            continue;
+        const std::int64_t length = lengthToEndstream(file, start);
+        if (length < 0)
+            continue;
+        // In the room the old value took, where it fits, so that every offset of the file stays right.
+        const qsizetype width = span->second - span->first;
+        mended += bytes.sliced(copied, open + span->first - copied);
+        mended += QByteArray::number(qlonglong(length)).rightJustified(width, '0');
+        copied = open + span->second;
+    }
+    if (copied == 0)
+        return {};
+    mended += bytes.sliced(copied);
+    return mended;
+}
 
 void mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file) {
     int objects = 0;

@@ -1,13 +1,142 @@
-// qpdf's side of the rewrite, built as a module of its own: qpdf and the cryptography it brings cost every
-// process a few milliseconds to load, and most processes never rewrite a file. PdfObjectStreams.cpp loads it
-// on first use.
+// qpdf's side of the rewrite and of the reading that checks a saved copy independently of MuPDF, built as a
+// module of its own: qpdf and the cryptography it brings cost every process a few milliseconds to load, and
+// most processes never rewrite a file. PdfObjectStreams.cpp loads it on first use.
 #include "QpdfRewrite.h"
 
 #include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+void openDocument(QPDF& pdf, const QByteArray& bytes, const QByteArray& password) {
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()),
+                          password.isEmpty() ? nullptr : password.constData());
+}
+
+// qpdf walks the page tree recursively: a deeper tree than this would exhaust the stack.
+constexpr int maxTreeDepth = 256;
+
+// Throws for a page tree deeper than qpdf can walk, found without recursing.
+void refuseDeepTree(QPDF& pdf) {
+    std::vector<std::pair<QPDFObjectHandle, int>> pending{{pdf.getRoot().getKey("/Pages"), 0}};
+    std::set<QPDFObjGen> seen;
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
+            continue;
+        if (depth > maxTreeDepth)
+            throw std::runtime_error("the page tree is nested too deep");
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (kids.isArray())
+            for (const QPDFObjectHandle& kid : kids.getArrayAsVector())
+                pending.emplace_back(kid, depth + 1);
+    }
+}
+
+bool isSpace(unsigned char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+// A checksum and the length of content.
+struct Digest {
+    uLong crc = crc32(0, nullptr, 0);
+    uLong adler = adler32(0, nullptr, 0);
+    quint64 length = 0;
+    bool decoded = true;
+
+    void add(const unsigned char* data, size_t size) {
+        crc = crc32_z(crc, data, size);
+        adler = adler32_z(adler, data, size);
+        length += size;
+    }
+    // `next` appended, as if digested after this: a stream that pages share is digested once.
+    void append(const Digest& next) {
+        crc = crc32_combine(crc, next.crc, z_off_t(next.length));
+        adler = adler32_combine(adler, next.adler, z_off_t(next.length));
+        length += next.length;
+        decoded = decoded && next.decoded;
+    }
+};
+
+// Digests one content stream as it decodes: what lies between its first and its last byte that is not white
+// space.
+class ContentDigest : public Pipeline {
+public:
+    explicit ContentDigest(Digest& digest) : Pipeline("content digest", nullptr), m_digest(digest) {}
+
+    void write(unsigned char const* data, size_t size) override {
+        size_t i = 0;
+        while (i < size) {
+            size_t end = i;
+            while (end < size && isSpace(data[end]))
+                ++end;
+            if (m_started)
+                m_space.append(reinterpret_cast<const char*>(data + i), end - i);
+            i = end;
+            while (end < size && !isSpace(data[end]))
+                ++end;
+            if (end > i) {
+                m_digest.add(reinterpret_cast<const unsigned char*>(m_space.data()), m_space.size());
+                m_space.clear();
+                m_digest.add(data + i, end - i);
+                m_started = true;
+            }
+            i = end;
+        }
+    }
+    // Trailing white space does not count.
+    void finish() override { m_space.clear(); }
+
+private:
+    Digest& m_digest;
+    bool m_started = false;
+    std::string m_space;
+};
+
+// The digest of a content stream as it decodes.
+Digest digestOf(QPDFObjectHandle stream) {
+    Digest digest;
+    ContentDigest pipeline(digest);
+    try {
+        bool filtered = false;
+        digest.decoded = stream.pipeStreamData(&pipeline, &filtered, 0, qpdf_dl_specialized, true);
+    } catch (const std::exception&) {
+        digest.decoded = false;
+    }
+    pipeline.finish();
+    return digest;
+}
+
+// What a page's /Contents names, in order: the parts of an array, or the one stream. qpdf's own list of a
+// page's content streams gives up on a part that is a direct object.
+std::vector<QPDFObjectHandle> contentParts(QPDFObjectHandle page) {
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    if (contents.isArray())
+        return contents.getArrayAsVector();
+    if (contents.isNull())
+        return {};
+    return {contents};
+}
+
+} // namespace
 
 extern "C" bool zeplaQpdfRewrite(const QByteArray& bytes, const QByteArray& password,
                                  bool generateObjectStreams, QByteArray& written, QString& error) {
@@ -19,10 +148,82 @@ extern "C" bool zeplaQpdfRewrite(const QByteArray& bytes, const QByteArray& pass
         // The object streams it makes are packed at zlib's best level, as most files that came with them
         // were: a save that changed nothing must not come out larger.
         Pl_Flate::setCompressionLevel(9);
+        openDocument(pdf, bytes, password);
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setPreserveEncryption(true);
         writer.setObjectStreamMode(generateObjectStreams ? qpdf_o_generate : qpdf_o_preserve);
+        writer.write();
+        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        written =
+            QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return true;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& password,
+                               std::vector<QpdfPage>& pages, QString& error) {
+    try {
+        QPDF pdf;
+        openDocument(pdf, bytes, password);
+        refuseDeepTree(pdf);
+        std::map<QPDFObjGen, Digest> streams; // each stream's, by object
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+            QpdfPage read;
+            read.object = page.getObjectHandle().getObjectID();
+            read.dictionary = page.getObjectHandle().isDictionary();
+            Digest digest;
+            for (QPDFObjectHandle& part : contentParts(page.getObjectHandle())) {
+                read.contents.push_back(part.getObjectID());
+                if (!part.isStream())
+                    continue;
+                auto known = streams.find(part.getObjGen());
+                if (known == streams.end())
+                    known = streams.emplace(part.getObjGen(), digestOf(part)).first;
+                digest.append(known->second);
+            }
+            read.decoded = digest.decoded;
+            read.digest = (quint64(digest.crc) << 32) | digest.adler;
+            read.length = digest.length;
+            pages.push_back(std::move(read));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+extern "C" bool zeplaQpdfTakePages(const QByteArray& bytes, const QByteArray& password,
+                                   const std::vector<int>& wanted, QByteArray& written,
+                                   std::vector<int>& taken, QString& error) {
+    try {
+        QPDF pdf;
+        openDocument(pdf, bytes, password);
+        refuseDeepTree(pdf);
+        pdf.pushInheritedAttributesToPage();
+        QPDF taking;
+        taking.setSuppressWarnings(true);
+        taking.emptyPDF();
+        QPDFPageDocumentHelper takingPages(taking);
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+            const int number = page.getObjectHandle().getObjectID();
+            if (std::find(wanted.begin(), wanted.end(), number) == wanted.end())
+                continue;
+            // What the page shows, and nothing else: other entries may be what MuPDF could not read.
+            QPDFObjectHandle shown = QPDFObjectHandle::newDictionary();
+            for (const char* key : {"/Type", "/Contents", "/Resources", "/MediaBox", "/CropBox", "/BleedBox",
+                                    "/TrimBox", "/ArtBox", "/Rotate", "/UserUnit"})
+                if (page.getObjectHandle().hasKey(key))
+                    shown.replaceKey(key, page.getObjectHandle().getKey(key));
+            takingPages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(shown)), false);
+            taken.push_back(number);
+        }
+        QPDFWriter writer(taking);
+        writer.setOutputMemory();
         writer.write();
         const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         written =

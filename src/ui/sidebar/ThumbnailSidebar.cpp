@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <limits>
 
 namespace zepla::ui {
@@ -177,6 +178,14 @@ void ThumbnailSidebar::writeExtractedPages(const document::DerivedDocument& extr
 }
 
 void ThumbnailSidebar::deletePages(const document::IndexSet& indices) {
+    // A PDF file without pages is one that no reader opens, and the window would have nothing left to show.
+    const int pages = m_document->pdfDocument()->pageCount();
+    if (pages > 0 && std::distance(indices.lower_bound(0), indices.lower_bound(pages)) == pages) {
+        showAlert({QStringLiteral("Couldn't Delete Pages"),
+                   QStringLiteral("A document needs at least one page. Keep one page, or close the "
+                                  "document instead.")});
+        return;
+    }
     document::PageOperations::deletePages(*m_document, indices, m_undoManager);
     layoutPdfView();
     setSelection({});

@@ -417,6 +417,49 @@ private slots:
         QVERIFY(d->verifyCopy(qpdf({"--decrypt"}), none).ok());
     }
 
+    // A content stream whose dictionary MuPDF cannot parse (its /Length lost its slash) while qpdf and
+    // poppler read the page: writing it would leave the page empty. Whichever page it is, a save and an
+    // unprotected copy are refused naming it, and a refused save leaves the document as it was read, so the
+    // next one is refused too.
+    void contentOnlyOtherReadersReadIsNeverWrittenEmpty_data() {
+        QTest::addColumn<QStringList>("method");
+        QTest::addColumn<int>("page");
+        const std::pair<const char*, QStringList> methods[] = {
+            {"RC4-128", kRc4}, {"AES-128", kAes128}, {"AES-256", kAes256}};
+        for (const auto& [name, method] : methods)
+            for (int page : {1, 3})
+                QTest::addRow("%s, page %d", name, page) << method << page;
+    }
+
+    void contentOnlyOtherReadersReadIsNeverWrittenEmpty() {
+        QFETCH(QStringList, method);
+        QFETCH(int, page);
+        const QByteArray original = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
+        const QString shown =
+            QString::fromUtf8(runTool("qpdf", {"--password=pw", "--show-pages", write(original)}).out);
+        const QRegularExpressionMatch content =
+            QRegularExpression(QStringLiteral("page %1: .*\\n\\s*content:\\n\\s*(\\d+) 0 R").arg(page))
+                .match(shown);
+        QVERIFY2(content.hasMatch(), qPrintable(shown));
+        QByteArray bytes = original;
+        const qsizetype object = bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj");
+        bytes[bytes.indexOf("/Length", object)] = ' '; // same width: every offset stays right
+        const QString path = write(bytes);
+        QVERIFY(runTool("pdftotext",
+                        {"-upw", "pw", "-f", QString::number(page), "-l", QString::number(page), path, "-"})
+                    .out.contains("guarded"));
+
+        auto d = Document::open(bytes).value();
+        QVERIFY(d->authenticate("pw"));
+        const QString lost = QStringLiteral("The content of page %1 is lost in the saved copy.").arg(page);
+        for (const SaveOptions& options :
+             {SaveOptions{}, SaveOptions{SaveOptions::Encryption::None}, SaveOptions{}}) {
+            const auto saved = d->save(options);
+            QVERIFY(!saved.ok());
+            QCOMPARE(saved.error().message, lost);
+        }
+    }
+
     // An encrypted copy always has a file identifier: readers refuse an encrypted file without one. A file
     // that lost its own (its trailer rewritten without it) gets a new one, whether it keeps its protection or
     // is given a new password.

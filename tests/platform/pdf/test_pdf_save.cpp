@@ -407,6 +407,25 @@ private slots:
         QCOMPARE(run("qpdf", {"--check", "--password=pw", write("manual.pdf", saved)}).exitCode, 0);
     }
 
+    // A file without pages opens in no reader: a document read from a file whose every page was taken out is
+    // not written, whatever the encryption asked for, and putting a page back makes it savable again.
+    void documentWithoutPagesIsNotSaved() {
+        auto d = openOrFail(fixtures::makeTextPdf(2));
+        const PageHandle second = d->removePage(1).value();
+        const PageHandle first = d->removePage(0).value();
+        for (const SaveOptions& options : {SaveOptions{}, SaveOptions{SaveOptions::Encryption::None, {}, {}},
+                                           SaveOptions{SaveOptions::Encryption::Aes256, "pw", "pw"}}) {
+            const auto saved = d->save(options);
+            QVERIFY(!saved.ok());
+            QVERIFY2(saved.error().message.contains("without pages"), qPrintable(saved.error().message));
+        }
+        QVERIFY(d->insertPage(first, 0).ok());
+        const QString path = write("one page.pdf", d->save().value());
+        QVERIFY(run("pdfinfo", {path}).out.contains("Pages:           1"));
+        QVERIFY(d->insertPage(second, 1).ok());
+        QCOMPARE(openOrFail(d->save().value())->pageCount(), 2);
+    }
+
     void lockedDocumentDoesNotSave() {
         auto plain = openOrFail(fixtures::makeTextPdf(1));
         auto locked =

@@ -261,6 +261,40 @@ private slots:
         QCOMPARE(w.list()->rowCount(), 5);
     }
 
+    // A document keeps at least one page: a PDF file with none opens in no reader, and the window would have
+    // nothing to show. Deleting every page, from the bar or the menu, is refused with an alert and changes
+    // nothing.
+    void deletingEveryPageIsRefused_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("selection bar") << false;
+        QTest::newRow("context menu") << true;
+    }
+
+    void deletingEveryPageIsRefused() {
+        QFETCH(bool, fromMenu);
+        Window w(lettered(3));
+        for (int index : {0, 1, 2})
+            w.click(index, Qt::ControlModifier);
+        if (fromMenu) {
+            std::unique_ptr<QMenu> menu(w.sidebar->contextMenu(1));
+            QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Delete 3 Pages"));
+            menu->actions().at(1)->trigger();
+        } else {
+            w.barButton(QStringLiteral("Delete"))->click();
+        }
+        QCOMPARE(w.texts(), (QStringList{"A", "B", "C"}));
+        QVERIFY(!w.undo.canUndo());
+        QCOMPARE(w.sidebar->pendingAlert()->title, QStringLiteral("Couldn't Delete Pages"));
+        QVERIFY(w.sidebar->pendingAlert()->message.contains("at least one page"));
+        auto* box = w.sidebar->findChild<QMessageBox*>();
+        QTRY_VERIFY(box && box->isVisible());
+        box->button(QMessageBox::Ok)->click();
+        QVERIFY(!w.sidebar->pendingAlert());
+        // One page fewer is an ordinary deletion.
+        w.sidebar->deletePages({0, 2});
+        QCOMPARE(w.texts(), (QStringList{"B"}));
+    }
+
     void drops_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("row");
