@@ -142,9 +142,6 @@ extern "C" bool zeplaQpdfRewrite(const QByteArray& bytes, const QByteArray& pass
                                  bool generateObjectStreams, QByteArray& written, QString& error) {
     try {
         QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()),
-                              password.isEmpty() ? nullptr : password.constData());
         // The object streams it makes are packed at zlib's best level, as most files that came with them
         // were: a save that changed nothing must not come out larger.
         Pl_Flate::setCompressionLevel(9);
