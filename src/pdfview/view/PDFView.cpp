@@ -527,10 +527,14 @@ void PDFView::paintEvent(QPaintEvent* event) {
         painter.restore();
         emit pageDrawn(i, complete);
     }
-    if (allComplete)
+    // Half a screen beyond each edge is drawn ahead of time, so scrolling finds it ready; but only once what
+    // is on screen is all there. Newer requests are drawn first, so asking ahead at once would put the pages
+    // beside the screen before the one on it; and a view paged faster than it can draw (a key held down)
+    // would record and draw pages beside each page it passes. What was asked ahead before is dropped.
+    if (allComplete) {
         m_settledScaleKey = scaleKey();
-    // Half a screen beyond each edge is drawn ahead of time, so scrolling finds it ready.
-    requestTiles(view.adjusted(0, -view.height() / 2, 0, view.height() / 2), revision, wanted);
+        requestTiles(view.adjusted(0, -view.height() / 2, 0, view.height() / 2), revision, wanted);
+    }
     m_renderer->setWanted(std::move(wanted));
     forgetPagesOutside(first - keptPagesAround, last + keptPagesAround);
 }

@@ -37,6 +37,8 @@ ThumbnailListView::ThumbnailListView(document::PDFEditorDocument* document, QWid
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+    // At rest: the rows on screen now are worth their thumbnails.
+    connect(m_scrollAnimation, &QVariantAnimation::finished, viewport(), qOverload<>(&QWidget::update));
     connect(&m_loader, &ThumbnailLoader::thumbnailReady, this, &ThumbnailListView::thumbnailArrived);
     reload();
 }
@@ -117,6 +119,16 @@ void ThumbnailListView::scrollToCentre(int row, bool animated) {
     m_scrollAnimation->start();
 }
 
+void ThumbnailListView::followPage(std::optional<int> index) {
+    setCurrentPage(index);
+    if (index)
+        scrollToCentre(*index, true);
+}
+
+bool ThumbnailListView::isGliding() const {
+    return m_scrollAnimation->state() == QAbstractAnimation::Running;
+}
+
 void ThumbnailListView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const auto pdf = m_document->pdfDocument();
@@ -125,6 +137,7 @@ void ThumbnailListView::paintEvent(QPaintEvent* event) {
         m_pictures.clear();
         m_picturesSerial = pdf->serial();
     }
+    const bool gliding = isGliding();
     std::vector<int> missing;
     QSet<int> painted;
     for (int row = rowAtContentY(offset + event->rect().top()); row >= 0 && row < rowCount(); ++row) {
@@ -138,7 +151,8 @@ void ThumbnailListView::paintEvent(QPaintEvent* event) {
         const int page = pdf->page(row).objectNumber();
         painted.insert(page);
         if (const auto picture =
-                pictureFor(*pdf, row, page, ThumbnailCell::pictureRect(rect, aspectRatio).size())) {
+                gliding ? std::nullopt
+                        : pictureFor(*pdf, row, page, ThumbnailCell::pictureRect(rect, aspectRatio).size())) {
             cell.picture = *picture;
         } else {
             missing.push_back(row);
@@ -152,6 +166,8 @@ void ThumbnailListView::paintEvent(QPaintEvent* event) {
         m_pictures.removeIf([&painted](const auto& entry) { return !painted.contains(entry.key()); });
     if (const QRect marker = dropMarker(); !marker.isNull())
         painter.fillRect(marker, Color::brandBlue());
+    if (gliding)
+        return;
     m_loader.setDevicePixelRatio(devicePixelRatioF());
     m_loader.request(pdf, missing);
 }

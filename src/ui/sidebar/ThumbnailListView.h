@@ -42,6 +42,12 @@ public:
     QRect rowRect(int row) const;
     // Scrolls so that the row sits at the centre of the visible area, as far as the list allows.
     void scrollToCentre(int row, bool animated);
+    // Highlights the PDF view's page and glides to centre it. While the list glides it unpacks and asks for
+    // no thumbnail, showing only the pictures at hand: the rows it passes are gone before a thumbnail could
+    // show, and a view paging fast needs the UI thread. The rows it comes to rest on are asked for then.
+    void followPage(std::optional<int> index);
+    // Whether the list is gliding to a page, leaving thumbnails alone.
+    bool isGliding() const;
 
     ThumbnailLoader& loader() { return m_loader; }
     // Where the dragged page would land, drawn as a line between rows while a page is dragged over the

@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QVariantAnimation>
 
 using namespace zepla;
 using namespace zepla::ui;
@@ -348,6 +349,31 @@ private slots:
         QVERIFY(std::abs(w.list()->rowRect(20).center().y() - middle) <= 1);
         emit w.coordinator.currentPageIndexChanged(39); // the end of the list stops short of centring
         QTRY_COMPARE(bar->value(), bar->maximum());
+    }
+
+    // Sixty pages turned in one turn of the event loop (a key held down while the window is busy): the list
+    // follows once, to the last of them, and asks for no thumbnail while it glides there, so the rows it
+    // passes are never rendered; the rows it comes to rest on are.
+    void pagingFollowsOnceAndRendersOnlyWhereTheListComesToRest() {
+        Window w(fixtures::makeTextPdf(120), {900, 700}, true);
+        QTRY_VERIFY(w.thumbnailCached(0));
+        w.waitForThumbnails();
+        auto* glide = w.list()->findChild<QVariantAnimation*>();
+        QVERIFY(glide);
+        int glides = 0;
+        connect(glide, &QAbstractAnimation::stateChanged, this, [&](QAbstractAnimation::State state) {
+            glides += state == QAbstractAnimation::Running ? 1 : 0;
+        });
+        for (int i = 0; i < 60; ++i)
+            w.coordinator.goToNextPage();
+        QCOMPARE(w.coordinator.currentPageIndex(), std::optional<int>(60));
+        QTRY_VERIFY(w.list()->isGliding());
+        QTRY_VERIFY(!w.list()->isGliding());
+        w.waitForThumbnails();
+        QCOMPARE(glides, 1);
+        QVERIFY(w.thumbnailCached(60));
+        for (int row = 10; row < 50; ++row)
+            QVERIFY2(!w.thumbnailCached(row), qPrintable(QString::number(row)));
     }
 
     void plainClicksTurnThePdfViewCtrlClicksDoNot() {
