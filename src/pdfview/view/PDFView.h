@@ -193,9 +193,9 @@ private:
     std::optional<pdf::FormWidget> widgetAt(int pageIndex, const QPointF& pagePoint);
 
     // The tiles of the page that meet `viewArea`: drawn when a painter is given, and collected as wanted
-    // (and to be requested when missing or out of date). Returns whether all of them were there.
+    // (and, when `ask`, requested when missing or out of date). Returns whether all of them were there.
     bool visitTiles(QPainter* painter, int pageIndex, const QRectF& viewArea, quint64 revision,
-                    std::set<TileKey>& wanted);
+                    std::set<TileKey>& wanted, bool ask = true);
     // Columns and rows of the page's tiles at scale key `key` that meet `viewArea`; empty when none do.
     struct TileRange {
         int firstColumn = 0, lastColumn = -1, firstRow = 0, lastRow = -1;
@@ -210,6 +210,11 @@ private:
     void drawErrorMark(QPainter& painter, const QRectF& pageRect);
     void tileArrived(const TileKey& key, quint64 revision, const QImage& image);
     int scaleKey() const;
+
+    // A page turned by navigation or a paging key. Turned faster than a frame, or more than once between
+    // two paints, the view is behind: its next paint records and asks for no page, and a paint a frame
+    // later does. A key held down then costs the page the view comes to rest on, not every page it passes.
+    void notePageTurn();
 
     void setSelection(const TextPosition& anchor, const TextPosition& head);
     // Offers the selection as the X11 primary selection, for middle-click pasting, once a gesture ends.
@@ -239,6 +244,10 @@ private:
 
     TileRenderer* m_renderer;
     int m_settledScaleKey = 0; // the scale key at which every visible page was last drawn in full
+    int m_turnsSincePaint = 0;
+    bool m_quickTurn = false; // the last page turn came within a frame of the one before
+    QElapsedTimer m_sinceTurn;
+    QTimer m_catchUp; // the paint that draws where a view that was behind came to rest
     std::map<int, PageCache> m_pages;
 
     Gesture m_gesture = Gesture::None;

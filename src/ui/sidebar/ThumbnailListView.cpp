@@ -166,8 +166,9 @@ void ThumbnailListView::paintEvent(QPaintEvent* event) {
         m_pictures.removeIf([&painted](const auto& entry) { return !painted.contains(entry.key()); });
     if (const QRect marker = dropMarker(); !marker.isNull())
         painter.fillRect(marker, Color::brandBlue());
+    // Gliding, nothing is asked for, and what still waited is dropped: those rows are gone by now.
     if (gliding)
-        return;
+        missing.clear();
     m_loader.setDevicePixelRatio(devicePixelRatioF());
     m_loader.request(pdf, missing);
 }

@@ -40,7 +40,9 @@ public:
     void request(const std::shared_ptr<pdf::Document>& document, const std::vector<int>& pages);
 
     // Renders waiting or running.
-    bool isBusy() const { return !m_waiting.empty() || m_running > 0; }
+    bool isBusy() const { return hasWaiting() || m_running > 0; }
+    // Pages asked for that are not being rendered yet.
+    bool hasWaiting() const { return !m_waiting.empty(); }
 
 signals:
     // A thumbnail of this page landed in the cache.

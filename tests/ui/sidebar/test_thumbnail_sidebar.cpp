@@ -33,6 +33,8 @@
 #include <QThreadPool>
 #include <QVariantAnimation>
 
+#include <numeric>
+
 using namespace zepla;
 using namespace zepla::ui;
 using document::IndexSet;
@@ -374,6 +376,21 @@ private slots:
         QVERIFY(w.thumbnailCached(60));
         for (int row = 10; row < 50; ++row)
             QVERIFY2(!w.thumbnailCached(row), qPrintable(QString::number(row)));
+    }
+
+    // Thumbnails still waiting to be drawn when the list glides after the view are dropped at its next
+    // paint: their rows are passing by.
+    void glidingDropsThumbnailsStillWaiting() {
+        Window w(fixtures::makeTextPdf(120), {900, 700}, true);
+        for (int i = 0; i < 60; ++i)
+            w.coordinator.goToNextPage();
+        QTRY_VERIFY(w.list()->isGliding());
+        std::vector<int> rows(100);
+        std::iota(rows.begin(), rows.end(), 10);
+        w.list()->loader().request(w.document->pdfDocument(), rows);
+        QVERIFY(w.list()->loader().hasWaiting());
+        w.list()->viewport()->repaint();
+        QVERIFY(!w.list()->loader().hasWaiting());
     }
 
     void plainClicksTurnThePdfViewCtrlClicksDoNot() {
