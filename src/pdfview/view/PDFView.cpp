@@ -263,7 +263,13 @@ void PDFView::scrollContentsBy(int, int) {
     ensureGeometry(
         m_layout.pagesBetween(scrollOffset().y(), scrollOffset().y() + viewport()->height()).second);
     placeFormEditor();
-    viewport()->update();
+    // Behind the paging keys the view is drawn once a frame, not at every page passed.
+    if (isBehind()) {
+        if (!m_catchUp.isActive())
+            m_catchUp.start();
+    } else {
+        viewport()->update();
+    }
     if (!m_navigating)
         updateCurrentPage();
 }
@@ -369,6 +375,10 @@ void PDFView::notePageTurn() {
     m_quickTurn = m_sinceTurn.isValid() && m_sinceTurn.elapsed() < frameMs;
     m_sinceTurn.start();
     ++m_turnsSincePaint;
+}
+
+bool PDFView::isBehind() const {
+    return m_turnsSincePaint > 1 || (m_turnsSincePaint == 1 && m_quickTurn);
 }
 
 void PDFView::goToOutlineItem(const pdf::OutlineItem& item) {
@@ -512,9 +522,9 @@ void PDFView::paintEvent(QPaintEvent* event) {
     const QRectF view = viewport()->rect();
     // Behind the paging keys, the pages passed are drawn with what is at hand; what they miss is neither
     // recorded nor asked for, and what was asked for them before is dropped.
-    const bool behind = m_turnsSincePaint > 1 || (m_turnsSincePaint == 1 && m_quickTurn);
+    const bool behind = isBehind();
     m_turnsSincePaint = 0;
-    if (behind)
+    if (behind && !m_catchUp.isActive())
         m_catchUp.start();
     std::set<TileKey> wanted;
     bool allComplete = true;

@@ -212,9 +212,11 @@ private:
     int scaleKey() const;
 
     // A page turned by navigation or a paging key. Turned faster than a frame, or more than once between
-    // two paints, the view is behind: its next paint records and asks for no page, and a paint a frame
-    // later does. A key held down then costs the page the view comes to rest on, not every page it passes.
+    // two paints, the view is behind: it is drawn once a frame, with what is at hand, recording and asking
+    // for no page, until a frame passes without a turn; then it draws the page it came to rest on. A key
+    // held down costs that page, not every page passed.
     void notePageTurn();
+    bool isBehind() const;
 
     void setSelection(const TextPosition& anchor, const TextPosition& head);
     // Offers the selection as the X11 primary selection, for middle-click pasting, once a gesture ends.
