@@ -49,6 +49,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -448,9 +449,22 @@ Paging pageZepla(WindowPinger& pinger, app::DocumentController& controller, cons
     return paging;
 }
 
+// Whether evince's thumbnail sidebar shows: the current page's thumbnail is marked in the selection's
+// blue, at the window's left edge where the page itself leaves a white margin.
+bool evinceShowsThumbnails(std::uint32_t window) {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+    int blue = 0;
+    for (int y = 40; y < shot.height() - 40; y += 2)
+        for (int x = 4; x < std::min(120, shot.width()); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            blue += c.blue() > 180 && c.red() < 100 && c.green() > 90 && c.green() < 170 ? 1 : 0;
+        }
+    return blue > 200;
+}
+
 // Evince with a profile of its own that opens documents at fit width with the thumbnails in the sidebar.
 // It hides the sidebar in a window as narrow as the one it opens with; F9 shows it once the window has
-// the size Zepla's has. Ends evince afterwards.
+// the size Zepla's has, and the screen says when it does. Ends evince afterwards.
 Paging pageEvince(WindowPinger& pinger, const QString& evince, const QString& path, const QString& key) {
     QTemporaryDir home;
     const QString settings = home.filePath(".config/glib-2.0/settings");
@@ -483,8 +497,14 @@ Paging pageEvince(WindowPinger& pinger, const QString& evince, const QString& pa
     xdotool({"windowsize", "--sync", window, QString::number(pagingWindow.width()),
              QString::number(pagingWindow.height())});
     xdotool({"windowmove", "--sync", window, "0", "0"});
-    xdotool({"windowactivate", "--sync", window, "key", "F9"});
+    xdotool({"windowactivate", "--sync", window});
     pause(3000); // the rest of what follows an open, as for Zepla
+    for (int attempt = 0; attempt < 5 && !evinceShowsThumbnails(window.toUInt()); ++attempt) {
+        xdotool({"key", "F9"});
+        pause(1500);
+    }
+    if (!evinceShowsThumbnails(window.toUInt()))
+        qFatal("evince does not show its thumbnails");
     const Paging paging = pressPages(pinger, window.toUInt(), key);
     process.terminate();
     if (!process.waitForFinished(5000)) {
