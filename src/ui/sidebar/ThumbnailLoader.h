@@ -58,6 +58,7 @@ private:
     QSet<QString> m_failed;    // pages that cannot be drawn keep their placeholder instead of being retried
     int m_running = 0;
     int m_maxRunning;
+    bool m_startScheduled = false; // the next page is recorded on the next turn of the event loop
     qreal m_devicePixelRatio = 1.0;
 };
 

@@ -474,6 +474,18 @@ private slots:
             QVERIFY(loader.thumbnail(*pdf, page).has_value());
     }
 
+    // Pages are recorded for their thumbnails on the UI thread, one per turn of the event loop: a screenful
+    // asked for at once never holds the window for all of them.
+    void pagesAreRecordedOnePerTurn() {
+        const std::shared_ptr<pdf::Document> pdf = pdf::Document::open(lettered(2)).value();
+        ThumbnailLoader loader;
+        loader.request(pdf, {0, 1});
+        QVERIFY(loader.hasWaiting());
+        QTRY_VERIFY(!loader.isBusy());
+        for (int page : {0, 1})
+            QVERIFY(loader.thumbnail(*pdf, page).has_value());
+    }
+
     void anotherPdfInTheWindowNeverShowsTheOldPictures() {
         Window w(lettered(3));
         w.waitForThumbnails();
