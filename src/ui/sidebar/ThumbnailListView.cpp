@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -33,12 +34,14 @@ ThumbnailListView::ThumbnailListView(document::PDFEditorDocument* document, QWid
     viewport()->setAcceptDrops(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
-    m_scrollAnimation->setDuration(200);
+    m_scrollAnimation->setDuration(glideMs);
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
     // At rest: the rows on screen now are worth their thumbnails.
-    connect(m_scrollAnimation, &QVariantAnimation::finished, viewport(), qOverload<>(&QWidget::update));
+    m_followRest.setSingleShot(true);
+    m_followRest.setInterval(glideMs);
+    connect(&m_followRest, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     connect(&m_loader, &ThumbnailLoader::thumbnailReady, this, &ThumbnailListView::thumbnailArrived);
     reload();
 }
@@ -121,12 +124,18 @@ void ThumbnailListView::scrollToCentre(int row, bool animated) {
 
 void ThumbnailListView::followPage(std::optional<int> index) {
     setCurrentPage(index);
-    if (index)
-        scrollToCentre(*index, true);
+    if (!index)
+        return;
+    // Still gliding to the page before, the view pages faster than a glide takes: the list keeps up by
+    // jumping. A glide started anew at every page would crawl through its ease-in, far behind the view.
+    const int from = verticalScrollBar()->value();
+    scrollToCentre(*index, m_scrollAnimation->state() != QAbstractAnimation::Running);
+    if (m_scrollAnimation->state() == QAbstractAnimation::Running || verticalScrollBar()->value() != from)
+        m_followRest.start();
 }
 
 bool ThumbnailListView::isGliding() const {
-    return m_scrollAnimation->state() == QAbstractAnimation::Running;
+    return m_scrollAnimation->state() == QAbstractAnimation::Running || m_followRest.isActive();
 }
 
 void ThumbnailListView::paintEvent(QPaintEvent* event) {

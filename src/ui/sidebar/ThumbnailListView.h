@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -26,6 +27,7 @@ class ThumbnailListView : public QAbstractScrollArea {
 
 public:
     static constexpr int padding = 12;
+    static constexpr int glideMs = 200;
     static constexpr int spacing = 12;
 
     explicit ThumbnailListView(document::PDFEditorDocument* document, QWidget* parent = nullptr);
@@ -46,7 +48,8 @@ public:
     // no thumbnail, showing only the pictures at hand: the rows it passes are gone before a thumbnail could
     // show, and a view paging fast needs the UI thread. The rows it comes to rest on are asked for then.
     void followPage(std::optional<int> index);
-    // Whether the list is gliding to a page, leaving thumbnails alone.
+    // Whether the list is gliding or jumping after the view's page, leaving thumbnails alone: until a glide's
+    // length has passed since it last followed.
     bool isGliding() const;
 
     ThumbnailLoader& loader() { return m_loader; }
@@ -108,6 +111,7 @@ private:
     int m_pressedRow = -1;
     QPoint m_pressPosition;
     QVariantAnimation* m_scrollAnimation;
+    QTimer m_followRest; // runs from each follow of the view's page until the list may rest
 };
 
 } // namespace zepla::ui

@@ -393,6 +393,21 @@ private slots:
         QVERIFY(!w.list()->loader().hasWaiting());
     }
 
+    // Following a page while still gliding to the one before (the view pages faster than a glide takes): the
+    // list jumps to centre it at once, where a glide started anew would crawl through its ease-in behind the
+    // view, and leaves the thumbnails alone until it comes to rest.
+    void followingWhileGlidingJumps() {
+        Window w(fixtures::makeTextPdf(120));
+        w.list()->followPage(30);
+        QVERIFY(w.list()->isGliding());
+        w.list()->followPage(60);
+        const int middle = w.list()->viewport()->height() / 2;
+        QVERIFY(std::abs(w.list()->rowRect(60).center().y() - middle) <= 1);
+        QVERIFY(w.list()->isGliding());
+        QTRY_VERIFY(!w.list()->isGliding());
+        QTRY_VERIFY(w.thumbnailCached(60));
+    }
+
     void plainClicksTurnThePdfViewCtrlClicksDoNot() {
         Window w(fixtures::makeTextPdf(12), {900, 700}, true);
         QCOMPARE(w.coordinator.currentPageIndex(), std::optional<int>(0));
