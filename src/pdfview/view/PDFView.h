@@ -102,7 +102,8 @@ public:
     // Follows a link: a page of this document, or an address opened with the desktop.
     void followLink(const pdf::Link& link);
 
-    // Whether every tile asked for has come back.
+    // Whether every tile asked for has come back, and no paint is due to ask for the page a view that was
+    // behind the paging keys came to rest on.
     bool isRenderingIdle() const;
 
 signals:

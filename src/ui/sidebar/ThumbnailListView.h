@@ -44,9 +44,10 @@ public:
     QRect rowRect(int row) const;
     // Scrolls so that the row sits at the centre of the visible area, as far as the list allows.
     void scrollToCentre(int row, bool animated);
-    // Highlights the PDF view's page and glides to centre it. While the list glides it unpacks and asks for
-    // no thumbnail, showing only the pictures at hand: the rows it passes are gone before a thumbnail could
-    // show, and a view paging fast needs the UI thread. The rows it comes to rest on are asked for then.
+    // Highlights the PDF view's page and glides to centre it, or jumps there while still gliding to the page
+    // before. While it follows the view it unpacks and asks for no thumbnail, showing only the pictures at
+    // hand: the rows it passes are gone before a thumbnail could show, and a view paging fast needs the UI
+    // thread. The rows it comes to rest on are asked for then.
     void followPage(std::optional<int> index);
     // Whether the list is gliding or jumping after the view's page, leaving thumbnails alone: until a glide's
     // length has passed since it last followed.
