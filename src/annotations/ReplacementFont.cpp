@@ -132,19 +132,46 @@ struct NameParts {
     QString style; // lower case; empty where the name has none
 };
 
-// A font name's family and style, without its subset tag: "Roboto-BoldItalic" → Roboto and "bolditalic",
-// "Arial,Bold" → Arial and "bold", and the style run on without a separator, as LibreOffice writes Type 1
-// names: "NimbusRomanRegular" → NimbusRoman and "regular".
+// Whether a part of a font name after a separator tells a style ("Bold", "BoldItalic", "BoldMT") rather than
+// more of the family ("DejaVu-Serif", "Source-Sans").
+bool isStyle(const QString& part) {
+    static const QRegularExpression words(
+        QStringLiteral(
+            "^(?:regular|normal|book|roman|medium|light|thin|bold|semibold|demibold|demi|extrabold|"
+            "ultrabold|black|heavy|italic|oblique|slanted|it|condensed|narrow|mt|psmt)+$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words.match(part).hasMatch();
+}
+
+// A font name's family and style, without its subset tag and the "MT"/"PSMT" endings of Monotype's
+// PostScript names: "Roboto-BoldItalic" → Roboto and "bolditalic", "Arial,Bold" → Arial and "bold",
+// "ArialMT" → Arial, "TimesNewRomanPS-BoldMT" → TimesNewRoman and "bold", "DejaVu-Serif" → "DejaVu Serif"
+// (WeasyPrint writes the family's words apart), and the style run on without a separator, as LibreOffice
+// writes Type 1 names: "NimbusRomanRegular" → NimbusRoman and "regular". fontconfig compares family names
+// without spaces, so "TimesNewRoman" finds what "Times New Roman" finds, its metric aliases included.
 NameParts nameParts(const QString& name) {
-    const QString untaggedName = name.section(QLatin1Char('+'), -1);
     static const QRegularExpression separator(QStringLiteral("[-,]"));
-    if (const qsizetype at = untaggedName.indexOf(separator); at >= 0)
-        return {untaggedName.left(at), untaggedName.mid(at + 1).toLower()};
+    const QStringList parts = name.section(QLatin1Char('+'), -1).split(separator, Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return {};
+    qsizetype familyParts = 1;
+    while (familyParts < parts.size() && !isStyle(parts[familyParts]))
+        ++familyParts;
+    NameParts result{parts.mid(0, familyParts).join(QLatin1Char(' ')),
+                     parts.mid(familyParts).join(QString()).toLower()};
     static const QRegularExpression joined(QStringLiteral(
         "^(.+?)((?:Regular|Bold|Italic|Oblique|Medium|Light|Semibold|SemiBold|Black|Heavy)+)$"));
-    if (const QRegularExpressionMatch m = joined.match(untaggedName); m.hasMatch())
-        return {m.captured(1), m.captured(2).toLower()};
-    return {untaggedName, {}};
+    if (const QRegularExpressionMatch m = joined.match(result.family); result.style.isEmpty() && m.hasMatch())
+        result = {m.captured(1), m.captured(2).toLower()};
+    const bool monotype = result.style.endsWith(QLatin1String("mt"));
+    static const QRegularExpression ending(QStringLiteral("(PSMT|MT)$"));
+    if (result.family.contains(ending))
+        result.family.remove(ending);
+    else if (monotype && result.family.endsWith(QLatin1String("PS")))
+        result.family.chop(2);
+    if (monotype)
+        result.style.chop(2);
+    return result;
 }
 
 // TeX's Computer Modern and the faces grown from it (European Modern, cm-super, CM Unicode, Latin Modern),
@@ -220,6 +247,11 @@ FaceRequest closestFaceRequest(const pdf::PageFont& font) {
     const QString name = untagged(font.name);
     if (std::optional<FaceRequest> tex = texRequest(name))
         return *tex;
+    // Bitmap glyphs come from TeX, and TeX's text face is Computer Modern: Latin Modern, in the weight and
+    // slant the reading tells where it tells them.
+    if (font.bitmap)
+        return FaceRequest{QStringLiteral("Latin Modern Roman"), GenericFamily::serif, font.bold,
+                           font.italic};
     // Descriptor flags: 1 fixed pitch, 2 serif, 64 italic, bit 19 force bold.
     const std::optional<pdf::PageFont::Descriptor>& d = font.descriptor;
     FaceRequest r;
