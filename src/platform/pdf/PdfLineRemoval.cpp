@@ -170,19 +170,22 @@ bool keepsNoText(const QByteArray& content) {
     return true;
 }
 
-// The content without its text objects (from each "BT" to its "ET").
-QByteArray withoutTextObjects(const QByteArray& content) {
+// The content without its text: its text objects (from each "BT" to its "ET") and its marked content,
+// whose /ActualText would still read as the words that were taken out.
+QByteArray withoutText(const QByteArray& content) {
+    static const QByteArray marks[] = {"BMC", "BDC", "EMC", "MP", "DP"};
     QByteArray out;
     qsizetype copied = 0;
+    bool inText = false;
     for (const ContentOperation& o : contentOperations(content)) {
-        if (o.op == "BT" && copied >= 0) {
+        inText = inText || o.op == "BT";
+        if (inText || std::find(std::begin(marks), std::end(marks), o.op) != std::end(marks)) {
             out += content.mid(copied, o.begin - copied);
-            copied = -1;
-        } else if (o.op == "ET" && copied < 0) {
             copied = o.end;
         }
+        inText = inText && o.op != "ET";
     }
-    return copied < 0 ? out : out + content.mid(copied);
+    return out + content.mid(copied);
 }
 
 // Reads content as a reader draws it and rewrites the operations that show glyphs of the line.
@@ -470,11 +473,11 @@ private:
         std::optional<QByteArray> replacement;
         if (rewritten) {
             // A form of its own resources that was all the line's text (an earlier replacement of the line,
-            // over its cover) keeps its drawing but neither its text objects nor its fonts, which would
-            // carry the replaced words' characters into the file.
+            // over its cover) keeps its drawing but neither its text, marked content included, nor its
+            // fonts, which would carry the replaced words or their characters into the file.
             const bool textGone =
                 !inner.showsGlyphs() && pdf_is_dict(ctx, ownResources) && keepsNoText(*rewritten);
-            const QByteArray bytes = textGone ? withoutTextObjects(*rewritten) : *rewritten;
+            const QByteArray bytes = textGone ? withoutText(*rewritten) : *rewritten;
             if (textGone && !copiedResources)
                 guarded(ctx, [&] {
                     copiedResources = pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, ownResources));

@@ -143,6 +143,16 @@ private slots:
                      !read.contains(QStringLiteral("Original")),
                  qPrintable(read));
         QCOMPARE(subsetTags().size(), 1);
+        // Nor is anything of them left in the file's bytes, streams inflated: not as text, not as the UTF-16
+        // of a marked-content /ActualText.
+        const QByteArray bytes = fixtures::searchable(m_doc->save().value()).toLower();
+        for (const char* word : {"Quixotic", "Original"}) {
+            QVERIFY2(!bytes.contains(QByteArray(word).toLower()), word);
+            QByteArray utf16;
+            for (char c : QByteArray(word))
+                utf16 += QByteArray("00") + QByteArray(1, c).toHex();
+            QVERIFY2(!bytes.contains(utf16.toLower()), word);
+        }
         m_undo->undo();
         m_undo->undo();
         QCOMPARE(m_doc->render(0, 1).value(), before);
