@@ -488,7 +488,10 @@ Status Document::drawOnPage(int index, const AppearanceStream& drawing) {
         char name[32];
         freeName(a.ctx, xobjects, "ZeplaDrawing", name, int(sizeof name));
         pdf_dict_puts_drop(a.ctx, xobjects, name, makeForm(a.ctx, a.doc(), prepared.streams.front()));
-        appendPageContent(a.ctx, a.doc(), page, QByteArray("q /") + name + " Do Q\n");
+        // The page's content may leave its text state set (an invisible text layer ends in "3 Tr"): the
+        // drawing starts from the default one, as an annotation's appearance does.
+        appendPageContent(a.ctx, a.doc(), page,
+                          QByteArray("q 0 Tr 0 Tc 0 Tw 100 Tz 0 Ts /") + name + " Do Q\n");
     });
     if (!status)
         return writeError(status);

@@ -36,13 +36,27 @@ QByteArray lineAt700(const QByteArray& text, const QByteArray& state = {}) {
 }
 
 // A scanned line as OCR Page leaves it: a picture of the words (grey strokes on the paper, one column of
-// ink in four) under the recognised text, set invisibly (render mode 3) over the same box.
+// ink in four) under the recognised text, set invisibly (render mode 3) over the same box in a stream added
+// after the page's own, which leaves the text render mode set at the end of the page's content.
 QByteArray scannedLine() {
     QByteArray stripes;
     for (int i = 0; i < 40; ++i)
         stripes += char(i % 4 == 0 ? 0x20 : 0xFF);
-    return pageOf("q 100 0 0 11 72 698 cm BI /W 40 /H 1 /BPC 8 /CS /G ID " + stripes +
-                  " EI Q BT 3 Tr /F1 12 Tf 72 700 Td (Scanned words here) Tj ET");
+    const QByteArray picture = "q 100 0 0 11 72 698 cm BI /W 40 /H 1 /BPC 8 /CS /G ID " + stripes + " EI Q";
+    const QByteArray layer = "Q\nBT 3 Tr /F1 12 Tf 72 700 Td (Scanned words here) Tj ET";
+    const auto stream = [](const QByteArray& data) {
+        return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    return fixtures::assemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
+        " /Contents [5 0 R 6 0 R 7 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        stream("q\n"),
+        stream(picture),
+        stream(layer),
+    });
 }
 
 // The characters of the page standing on the baseline y = 700, left to right, with their origins' x.
