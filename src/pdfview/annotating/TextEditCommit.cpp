@@ -89,6 +89,25 @@ qreal roomAhead(const pdf::StructuredText& text, const QRectF& cropBox, const Li
     return room;
 }
 
+// Where a scanned line's words stand in the picture: recognised text sits on the words' baseline but its
+// boxes are seldom as tall as the letters drawn, so the line's box grows by a third of its height above and
+// below, short of the lines around it.
+QRectF pictureWords(const pdf::TextLine& line, const pdf::StructuredText& others) {
+    const qreal grow = line.box.height() / 3;
+    QRectF area = line.box.adjusted(-grow / 4, -grow, grow / 4, grow);
+    for (const pdf::TextBlock& block : others.blocks) {
+        for (const pdf::TextLine& other : block.lines) {
+            if (!other.box.intersects(area))
+                continue;
+            if (other.box.center().y() > line.box.center().y())
+                area.setBottom(std::max(line.box.bottom(), std::min(area.bottom(), other.box.top())));
+            else
+                area.setTop(std::min(line.box.top(), std::max(area.top(), other.box.bottom())));
+        }
+    }
+    return area;
+}
+
 std::u32string visibleCharacters(const std::u32string& text) {
     std::u32string visible;
     std::copy_if(text.begin(), text.end(), std::back_inserter(visible),
@@ -171,6 +190,9 @@ pdf::Status AnnotatingPDFView::placeLineReplacement(int pageIndex, const pdf::Te
         return putBack(spacing.error());
     replacement.spacing = spacing.value();
 
+    const auto rest = doc.structuredText(pageIndex);
+    if (!rest)
+        return putBack(rest.error());
     // Words that draw no ink when their glyphs go are a picture under invisible text (a scan with its
     // recognised text): the picture's words are covered with the paper around them. On a coloured
     // background only the glyphs' own boxes are covered, in that colour.
@@ -178,16 +200,13 @@ pdf::Status AnnotatingPDFView::placeLineReplacement(int pageIndex, const pdf::Te
     const QColor background = m_textEditBackground.isValid() ? m_textEditBackground : QColor(Qt::white);
     if (picture) {
         replacement.cover = background;
-        replacement.coveredBoxes = {line.box.adjusted(-0.5, -0.5, 0.5, 0.5)};
+        replacement.coveredBoxes = {pictureWords(line, rest.value())};
     } else if (background != QColor(Qt::white)) {
         replacement.cover = background;
         for (const pdf::TextChar& c : line.chars)
             replacement.coveredBoxes.push_back(c.box);
     }
 
-    const auto rest = doc.structuredText(pageIndex);
-    if (!rest)
-        return putBack(rest.error());
     const qreal room = roomAhead(rest.value(), geometry.value().cropBox, replacement);
     const qreal width = replacement.width();
     if (width > room) {

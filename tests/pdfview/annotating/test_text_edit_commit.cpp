@@ -36,13 +36,14 @@ QByteArray lineAt700(const QByteArray& text, const QByteArray& state = {}) {
 }
 
 // A scanned line as OCR Page leaves it: a picture of the words (grey strokes on the paper, one column of
-// ink in four) under the recognised text, set invisibly (render mode 3) over the same box in a stream added
-// after the page's own, which leaves the text render mode set at the end of the page's content.
+// ink in four, taller than the recognised text's boxes, as letters drawn often are) under the recognised
+// text, set invisibly (render mode 3) on the same baseline in a stream added after the page's own, which
+// leaves the text render mode set at the end of the page's content.
 QByteArray scannedLine() {
     QByteArray stripes;
     for (int i = 0; i < 40; ++i)
         stripes += char(i % 4 == 0 ? 0x20 : 0xFF);
-    const QByteArray picture = "q 100 0 0 11 72 698 cm BI /W 40 /H 1 /BPC 8 /CS /G ID " + stripes + " EI Q";
+    const QByteArray picture = "q 100 0 0 19 72 695 cm BI /W 40 /H 1 /BPC 8 /CS /G ID " + stripes + " EI Q";
     const QByteArray layer = "Q\nBT 3 Tr /F1 12 Tf 72 700 Td (Scanned words here) Tj ET";
     const auto stream = [](const QByteArray& data) {
         return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -176,7 +177,7 @@ private slots:
     // paper around them and the new words show in ink.
     void scannedWordsAreCoveredBeforeTheNewOnesShow() {
         show(scannedLine());
-        const QRectF beyondNewWords(120, 699, 50, 9);
+        const QRectF beyondNewWords(120, 695.5, 50, 18);
         QVERIFY(darkPixels(*m_doc, beyondNewWords) > 0);
         openOn(QPointF(90, 703));
         replaceWith(QStringLiteral("New"));
