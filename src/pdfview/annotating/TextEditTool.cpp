@@ -153,8 +153,12 @@ void AnnotatingPDFView::startTextEditEditor(const pdf::TextLine& line, int pageI
         dominant.fontSize > 0 ? dominant.fontSize : fallbackFont(line.box.height()).pointSizeF();
     const auto geometry = document()->geometry(pageIndex);
     const QRectF mediaBox = geometry ? geometry.value().mediaBox : QRectF();
-    const QColor background = sampleBackgroundColor(
-        line.box, document::PDFPageRasterizer::render(*document(), pageIndex, 1), mediaBox);
+    // Sampled around the line, its height above and below as well as over it: over the line alone the samples
+    // fall mostly on ink where the glyphs fill their boxes (TeX's bitmap fonts), and ink is no background.
+    const qreal margin = line.box.height();
+    const QColor background =
+        sampleBackgroundColor(line.box.adjusted(0, -margin, 0, margin),
+                              document::PDFPageRasterizer::render(*document(), pageIndex, 1), mediaBox);
     annotations::LineReplacement replacement;
     replacement.size = size;
     replacement.color = contrastingTextColor(background);

@@ -60,6 +60,31 @@ QByteArray scannedLine() {
     });
 }
 
+// A line "Blocks" at (72, 700) in a Type 3 font whose glyphs are solid blocks filling their boxes, as TeX's
+// bitmap fonts nearly do at a small scale: over the line, ink is all there is.
+QByteArray blockLine() {
+    const QByteArray content = "BT /T3 12 Tf 72 700 Td (Blocks) Tj ET";
+    const QByteArray glyph = "60 0 0 -20 60 80 d1 0 -20 60 100 re f";
+    QByteArray procedures;
+    QByteArray differences;
+    for (char c : QByteArray("Blocks")) {
+        procedures += "/g" + QByteArray::number(int(c)) + " 6 0 R ";
+        differences += QByteArray::number(int(c)) + " /g" + QByteArray::number(int(c)) + " ";
+    }
+    return fixtures::assemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /T3 4 0 R >> >>"
+        " /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type3 /Name /T3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 -20 60 80]"
+        " /FirstChar 0 /LastChar 255 /Widths [" +
+            QByteArray("60 ").repeated(256) + "] /Encoding << /Type /Encoding /Differences [" + differences +
+            "] >> /CharProcs << " + procedures + ">> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Length " + QByteArray::number(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream",
+    });
+}
+
 // The characters of the page standing on the baseline y = 700, left to right, with their origins' x.
 std::vector<std::pair<char32_t, qreal>> onBaseline700(const pdf::Document& doc) {
     std::vector<std::pair<char32_t, qreal>> found;
@@ -271,6 +296,18 @@ private slots:
         QVERIFY2(read.contains(text), qPrintable(read));
         if (limit == 300 && m_doc->geometry(0).value().cropBox.width() > 300)
             QVERIFY2(read.contains(QStringLiteral("Right column")), qPrintable(read));
+    }
+
+    // The paper is what lies around the line, not the ink over it: a line whose glyphs fill their boxes is
+    // set again in black on the white page, with no cover.
+    void lineOfSolidGlyphsStaysOnWhitePaper() {
+        show(blockLine());
+        openOn(QPointF(80, 703));
+        replaceWith(QStringLiteral("Blocks"));
+        QVERIFY(m_refusals.isEmpty());
+        QVERIFY(!fixtures::inflatedStreams(m_doc->save().value()).contains("h\nf"));
+        QCOMPARE(darkPixels(*m_doc, QRectF(110, 697, 20, 10)), 0);
+        QVERIFY(darkPixels(*m_doc, QRectF(72, 699, 30, 8)) > 20);
     }
 
     // The face follows the line's dominant run: a line that opens with one bold word but is regular for the
