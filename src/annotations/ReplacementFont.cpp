@@ -1,5 +1,7 @@
 #include "ReplacementFont.h"
 
+#include "pdf/FontSubset.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -27,14 +29,22 @@ bool isSfnt(const QByteArray& program) {
            program.startsWith("OTTO");
 }
 
-bool coversText(const QRawFont& font, const QString& text) {
+// Whether the program has a glyph with a shape for every character of the text that shows: a text layer's
+// program (OCR Page's) maps every character but draws none, its text being invisible.
+bool showsText(const QByteArray& program, const QString& text) {
+    const QRawFont font(program, 12);
     if (!font.isValid())
         return false;
+    QString visible;
     for (char32_t c : text.toUcs4()) {
-        if (!QChar::isSpace(c) && !font.supportsCharacter(c))
+        if (QChar::isSpace(c))
+            continue;
+        if (!font.supportsCharacter(c))
             return false;
+        visible += QString::fromUcs4(&c, 1);
     }
-    return true;
+    const QList<quint32> glyphs = font.glyphIndexesForString(visible);
+    return pdf::drawsEveryGlyph(program, std::vector<quint32>(glyphs.begin(), glyphs.end()));
 }
 
 template <class T, void (*Destroy)(T*)> struct Deleter {
@@ -279,7 +289,7 @@ FaceRequest closestFaceRequest(const pdf::PageFont& font) {
 }
 
 QString replacementFontFile(const pdf::PageFont& font, const QString& text) {
-    if (isSfnt(font.program) && coversText(QRawFont(font.program, 12), text)) {
+    if (isSfnt(font.program) && showsText(font.program, text)) {
         QByteArray name = nameToken(untagged(font.name));
         if (name.isEmpty())
             name = "PageFont";

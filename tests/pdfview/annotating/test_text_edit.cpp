@@ -38,8 +38,9 @@ QByteArray threeLines(const QByteArray& background = {}) {
 }
 
 // One line "Quarterly" set at (72, 700) in 12 points, a part of DejaVu Sans's program embedded (under the
-// name Courier) as a TrueType font with its own widths.
-QByteArray embeddedFontLine() {
+// name Courier) as a TrueType font with its own widths; with its outlines dropped, as a text layer's
+// program is, the line is set invisibly.
+QByteArray embeddedFontLine(pdf::Outlines outlines = pdf::Outlines::Kept) {
     const QString file = platform::fontFileFor(QStringLiteral("DejaVu Sans"), 400);
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -50,14 +51,15 @@ QByteArray embeddedFontLine() {
     std::vector<quint32> kept;
     for (quint32 glyph : whole.glyphIndexesForString(QStringLiteral("QuarterlyAn")))
         kept.push_back(glyph);
-    const QByteArray subset = pdf::subsetFont(file, kept);
+    const QByteArray subset = pdf::subsetFont(file, kept, outlines);
     const QRawFont font(subset, 1000);
     QByteArray widths;
     for (char32_t c = 32; c <= 126; ++c) {
         const QList<quint32> glyph = font.glyphIndexesForString(QString::fromUcs4(&c, 1));
         widths += QByteArray::number(qRound(font.advancesForGlyphIndexes(glyph).value(0).x())) + ' ';
     }
-    const QByteArray content = "BT /F1 12 Tf 72 700 Td (Quarterly) Tj ET";
+    const QByteArray content = QByteArray("BT ") + (outlines == pdf::Outlines::Dropped ? "3 Tr " : "") +
+                               "/F1 12 Tf 72 700 Td (Quarterly) Tj ET";
     return fixtures::assemblePdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -314,6 +316,11 @@ private slots:
         // The program is DejaVu Sans under the name Courier: the face standing in for it is a mono one.
         QTest::newRow("embedded program lacks a glyph")
             << embeddedFontLine() << QPointF(90, 703) << QStringLiteral("Annual X")
+            << QByteArray("DejaVuSansMono");
+        // A text layer's program maps the characters but draws none of them: the closest face takes its
+        // place.
+        QTest::newRow("embedded program without outlines")
+            << embeddedFontLine(pdf::Outlines::Dropped) << QPointF(90, 703) << QStringLiteral("Annual")
             << QByteArray("DejaVuSansMono");
         QTest::newRow("base-14 Courier, as ReportLab writes it")
             << courierLine(false) << QPointF(90, 703) << QStringLiteral("Typed anew")
