@@ -12,6 +12,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -247,6 +248,33 @@ std::optional<GenericFamily> kindByName(const QString& family) {
     return std::nullopt;
 }
 
+// Bitmap glyphs come from TeX, and TeX's text face is Computer Modern: Latin Modern Roman, in the style
+// whose letters are as wide as the font's (bold Computer Modern runs wider, italic narrower).
+FaceRequest bitmapTeXRequest(const pdf::PageFont& font) {
+    FaceRequest best{QStringLiteral("Latin Modern Roman"), GenericFamily::serif, font.bold, font.italic};
+    qreal bestMiss = std::numeric_limits<qreal>::max();
+    for (const bool bold : {false, true}) {
+        for (const bool italic : {false, true}) {
+            const QRawFont face(platform::closestFontFile(best.family, best.generic, bold, italic), 1000);
+            if (!face.isValid() || font.letterWidths.empty())
+                continue;
+            qreal miss = 0;
+            for (const auto& [letter, width] : font.letterWidths) {
+                const QList<quint32> glyph = face.glyphIndexesForString(QString::fromUcs4(&letter, 1));
+                const qreal advance =
+                    face.advancesForGlyphIndexes(glyph, QRawFont::UseDesignMetrics).value(0).x() / 1000;
+                miss += std::abs(advance - width);
+            }
+            if (miss < bestMiss) {
+                bestMiss = miss;
+                best.bold = bold;
+                best.italic = italic;
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 QString familyOfFontName(const QString& name) {
@@ -257,11 +285,8 @@ FaceRequest closestFaceRequest(const pdf::PageFont& font) {
     const QString name = untagged(font.name);
     if (std::optional<FaceRequest> tex = texRequest(name))
         return *tex;
-    // Bitmap glyphs come from TeX, and TeX's text face is Computer Modern: Latin Modern, in the weight and
-    // slant the reading tells where it tells them.
     if (font.bitmap)
-        return FaceRequest{QStringLiteral("Latin Modern Roman"), GenericFamily::serif, font.bold,
-                           font.italic};
+        return bitmapTeXRequest(font);
     // Descriptor flags: 1 fixed pitch, 2 serif, 64 italic, bit 19 force bold.
     const std::optional<pdf::PageFont::Descriptor>& d = font.descriptor;
     FaceRequest r;

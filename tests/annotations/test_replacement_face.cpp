@@ -58,11 +58,22 @@ QByteArray pageInFont(const QByteArray& baseFont, const QByteArray& descriptor) 
 }
 
 // A page showing "Sample" at (72, 700) in a Type 3 font of bitmap glyphs, as pdfTeX writes the fonts
-// Metafont made: named only /F24, each glyph an image mask.
-QByteArray bitmapTeXPage() {
+// Metafont made: named only /F24, each glyph an image mask, the letters as wide as those of `face`.
+QByteArray bitmapTeXPage(const QString& face) {
     const QByteArray content = "BT /F24 12 Tf 72 700 Td (Sample) Tj ET";
     const QByteArray glyph = "50 0 0 0 40 60 d1 q 40 0 0 60 0 0 cm BI /W 1 /H 1 /IM true /BPC 1 ID " +
                              QByteArray(1, '\0') + " EI Q";
+    // Widths in hundredths of an em, by the font matrix.
+    const QRawFont letters(face, 100);
+    QByteArray widths;
+    for (char32_t c = 0; c < 256; ++c) {
+        const QList<quint32> glyph = letters.glyphIndexesForString(QString::fromUcs4(&c, 1));
+        const qreal width =
+            QChar::isLetter(c) && c < 128
+                ? letters.advancesForGlyphIndexes(glyph, QRawFont::UseDesignMetrics).value(0).x()
+                : 50.0;
+        widths += QByteArray::number(width) + ' ';
+    }
     QByteArray procedures;
     QByteArray differences;
     for (char c : QByteArray("Sample")) {
@@ -76,7 +87,7 @@ QByteArray bitmapTeXPage() {
         " /Contents 5 0 R >>",
         "<< /Type /Font /Subtype /Type3 /Name /F24 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 50 60]"
         " /Resources << /ProcSet [/PDF /ImageB] >> /FirstChar 0 /LastChar 255 /Widths [" +
-            QByteArray("50 ").repeated(256) +
+            widths +
             "]"
             " /Encoding << /Type /Encoding /Differences [" +
             differences + "] >> /CharProcs << " + procedures + ">> >>",
@@ -154,15 +165,29 @@ private slots:
             << QByteArray("BCDEFG+DejaVu-Serif") << QByteArray("/Flags 34") << "DejaVu Serif" << false
             << false;
     }
-    // Old pdfTeX pages show Computer Modern as bitmaps under no name at all: set again in Latin Modern.
+    // Old pdfTeX pages show Computer Modern as bitmaps under no name at all: set again in Latin Modern, in
+    // the style whose letters are as wide as the bitmaps' (widths of Latin Modern's own faces here).
+    void bitmapTeXFontIsSetInLatinModern_data() {
+        QTest::addColumn<QString>("widthsOf");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        const QString lm = QStringLiteral("/usr/share/texmf/fonts/opentype/public/lm/");
+        QTest::newRow("roman") << lm + "lmroman10-regular.otf" << false << false;
+        QTest::newRow("bold") << lm + "lmroman10-bold.otf" << true << false;
+        QTest::newRow("italic") << lm + "lmroman10-italic.otf" << false << true;
+    }
     void bitmapTeXFontIsSetInLatinModern() {
+        QFETCH(QString, widthsOf);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
         QVERIFY(fontsPinned);
-        auto doc = fixtures::openOrFail(bitmapTeXPage());
+        auto doc = fixtures::openOrFail(bitmapTeXPage(widthsOf));
         const auto font = doc->fontAt(0, QPointF(74, 702)).value();
         QVERIFY(font);
         const QRawFont face(annotations::replacementFontFile(*font, QStringLiteral("Revised text")), 12);
         QCOMPARE(face.familyName(), QStringLiteral("Latin Modern Roman"));
-        QCOMPARE(face.weight() >= QFont::DemiBold, false);
+        QCOMPARE(face.weight() >= QFont::DemiBold, bold);
+        QCOMPARE(face.style() != QFont::StyleNormal, italic);
     }
 
     void faceFollowsTheFontDictionary() {

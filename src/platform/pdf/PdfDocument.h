@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -96,6 +97,8 @@ struct PageFont {
     // A Type 3 font whose glyphs are bitmaps, as TeX's drivers write the fonts Metafont made (Computer
     // Modern on old pdfTeX pages); such fonts are named by nothing but a resource name ("F24").
     bool bitmap = false;
+    // A bitmap font's letters' widths, in ems: what tells its style, since its name tells none.
+    std::map<char32_t, qreal> letterWidths;
 };
 
 struct AnnotationInfo {

@@ -1,6 +1,8 @@
 // Page text: structured text with boxes in page space, plain text and search.
 #include "PdfDocumentImpl.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace zepla::pdf {
@@ -78,9 +80,22 @@ pdf_obj* fontDictionaryNamed(fz_context* ctx, pdf_obj* resources, const char* na
 struct FontDictionary {
     const char* baseFont = nullptr;
     bool bitmap = false;
+    double letterWidths[128] = {}; // of a bitmap font's letters, in ems; 0 where it has none
     bool described = false;
     PageFont::Descriptor descriptor;
 };
+
+// Inside a MuPDF try block: the widths a Type 3 font gives its letters, in ems. TeX's fonts keep their
+// letters at their ASCII codes.
+void readLetterWidths(fz_context* ctx, pdf_obj* font, double* widths) {
+    const double scale = pdf_array_get_real(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontMatrix)), 0);
+    const int first = pdf_dict_get_int(ctx, font, PDF_NAME(FirstChar));
+    pdf_obj* list = pdf_dict_get(ctx, font, PDF_NAME(Widths));
+    for (int code = 0; code < 128; ++code) {
+        if (std::isalpha(code) && code >= first && code - first < pdf_array_len(ctx, list))
+            widths[code] = std::max(0.0, pdf_array_get_real(ctx, list, code - first) * scale);
+    }
+}
 
 // Inside a MuPDF try block.
 FontDictionary readFontDictionary(fz_context* ctx, pdf_obj* font) {
@@ -92,6 +107,8 @@ FontDictionary readFontDictionary(fz_context* ctx, pdf_obj* font) {
         for (int i = 0; i < pdf_array_len(ctx, procedures); ++i)
             d.bitmap = d.bitmap ||
                        std::strncmp(pdf_to_name(ctx, pdf_array_get(ctx, procedures, i)), "Image", 5) == 0;
+        if (d.bitmap)
+            readLetterWidths(ctx, font, d.letterWidths);
     }
     pdf_obj* descriptor = pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor));
     if (!descriptor) {
@@ -234,6 +251,10 @@ Result<std::optional<PageFont>> Document::fontAt(int index, const QPointF& point
             if (dictionary.described)
                 found.descriptor = dictionary.descriptor;
             found.bitmap = dictionary.bitmap;
+            for (char32_t c = 0; c < 128; ++c) {
+                if (dictionary.letterWidths[c] > 0)
+                    found.letterWidths.emplace(c, dictionary.letterWidths[c]);
+            }
             // A font the page does not embed is drawn with a stand-in, which is no program of the page.
             if (font->buffer && !font->flags.ft_substitute && !font->t3procs) {
                 unsigned char* data = nullptr;
