@@ -1,5 +1,7 @@
 #include "ReplacementFont.h"
 
+#include "pdf/FontSubset.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,14 +30,22 @@ bool isSfnt(const QByteArray& program) {
            program.startsWith("OTTO");
 }
 
-bool coversText(const QRawFont& font, const QString& text) {
+// Whether the program has a glyph with a shape for every character of the text that shows: a text layer's
+// program (OCR Page's) maps every character but draws none, its text being invisible.
+bool showsText(const QByteArray& program, const QString& text) {
+    const QRawFont font(program, 12);
     if (!font.isValid())
         return false;
+    QString visible;
     for (char32_t c : text.toUcs4()) {
-        if (!QChar::isSpace(c) && !font.supportsCharacter(c))
+        if (QChar::isSpace(c))
+            continue;
+        if (!font.supportsCharacter(c))
             return false;
+        visible += QString::fromUcs4(&c, 1);
     }
-    return true;
+    const QList<quint32> glyphs = font.glyphIndexesForString(visible);
+    return pdf::drawsEveryGlyph(program, std::vector<quint32>(glyphs.begin(), glyphs.end()));
 }
 
 template <class T, void (*Destroy)(T*)> struct Deleter {
@@ -132,19 +143,46 @@ struct NameParts {
     QString style; // lower case; empty where the name has none
 };
 
-// A font name's family and style, without its subset tag: "Roboto-BoldItalic" → Roboto and "bolditalic",
-// "Arial,Bold" → Arial and "bold", and the style run on without a separator, as LibreOffice writes Type 1
-// names: "NimbusRomanRegular" → NimbusRoman and "regular".
+// Whether a part of a font name after a separator tells a style ("Bold", "BoldItalic", "BoldMT") rather than
+// more of the family ("DejaVu-Serif", "Source-Sans").
+bool isStyle(const QString& part) {
+    static const QRegularExpression words(
+        QStringLiteral(
+            "^(?:regular|normal|book|roman|medium|light|thin|bold|semibold|demibold|demi|extrabold|"
+            "ultrabold|black|heavy|italic|oblique|slanted|it|condensed|narrow|mt|psmt)+$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return words.match(part).hasMatch();
+}
+
+// A font name's family and style, without its subset tag and the "MT"/"PSMT" endings of Monotype's
+// PostScript names: "Roboto-BoldItalic" → Roboto and "bolditalic", "Arial,Bold" → Arial and "bold",
+// "ArialMT" → Arial, "TimesNewRomanPS-BoldMT" → TimesNewRoman and "bold", "DejaVu-Serif" → "DejaVu Serif"
+// (WeasyPrint writes the family's words apart), and the style run on without a separator, as LibreOffice
+// writes Type 1 names: "NimbusRomanRegular" → NimbusRoman and "regular". fontconfig compares family names
+// without spaces, so "TimesNewRoman" finds what "Times New Roman" finds, its metric aliases included.
 NameParts nameParts(const QString& name) {
-    const QString untaggedName = name.section(QLatin1Char('+'), -1);
     static const QRegularExpression separator(QStringLiteral("[-,]"));
-    if (const qsizetype at = untaggedName.indexOf(separator); at >= 0)
-        return {untaggedName.left(at), untaggedName.mid(at + 1).toLower()};
+    const QStringList parts = name.section(QLatin1Char('+'), -1).split(separator, Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return {};
+    qsizetype familyParts = 1;
+    while (familyParts < parts.size() && !isStyle(parts[familyParts]))
+        ++familyParts;
+    NameParts result{parts.mid(0, familyParts).join(QLatin1Char(' ')),
+                     parts.mid(familyParts).join(QString()).toLower()};
     static const QRegularExpression joined(QStringLiteral(
         "^(.+?)((?:Regular|Bold|Italic|Oblique|Medium|Light|Semibold|SemiBold|Black|Heavy)+)$"));
-    if (const QRegularExpressionMatch m = joined.match(untaggedName); m.hasMatch())
-        return {m.captured(1), m.captured(2).toLower()};
-    return {untaggedName, {}};
+    if (const QRegularExpressionMatch m = joined.match(result.family); result.style.isEmpty() && m.hasMatch())
+        result = {m.captured(1), m.captured(2).toLower()};
+    const bool monotype = result.style.endsWith(QLatin1String("mt"));
+    static const QRegularExpression ending(QStringLiteral("(PSMT|MT)$"));
+    if (result.family.contains(ending))
+        result.family.remove(ending);
+    else if (monotype && result.family.endsWith(QLatin1String("PS")))
+        result.family.chop(2);
+    if (monotype)
+        result.style.chop(2);
+    return result;
 }
 
 // TeX's Computer Modern and the faces grown from it (European Modern, cm-super, CM Unicode, Latin Modern),
@@ -210,6 +248,33 @@ std::optional<GenericFamily> kindByName(const QString& family) {
     return std::nullopt;
 }
 
+// Bitmap glyphs come from TeX, and TeX's text face is Computer Modern: Latin Modern Roman, in the style
+// whose letters are as wide as the font's (bold Computer Modern runs wider, italic narrower).
+FaceRequest bitmapTeXRequest(const pdf::PageFont& font) {
+    FaceRequest best{QStringLiteral("Latin Modern Roman"), GenericFamily::serif, font.bold, font.italic};
+    qreal bestMiss = std::numeric_limits<qreal>::max();
+    for (const bool bold : {false, true}) {
+        for (const bool italic : {false, true}) {
+            const QRawFont face(platform::closestFontFile(best.family, best.generic, bold, italic), 1000);
+            if (!face.isValid() || font.letterWidths.empty())
+                continue;
+            qreal miss = 0;
+            for (const auto& [letter, width] : font.letterWidths) {
+                const QList<quint32> glyph = face.glyphIndexesForString(QString::fromUcs4(&letter, 1));
+                const qreal advance =
+                    face.advancesForGlyphIndexes(glyph, QRawFont::UseDesignMetrics).value(0).x() / 1000;
+                miss += std::abs(advance - width);
+            }
+            if (miss < bestMiss) {
+                bestMiss = miss;
+                best.bold = bold;
+                best.italic = italic;
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 QString familyOfFontName(const QString& name) {
@@ -220,6 +285,8 @@ FaceRequest closestFaceRequest(const pdf::PageFont& font) {
     const QString name = untagged(font.name);
     if (std::optional<FaceRequest> tex = texRequest(name))
         return *tex;
+    if (font.bitmap)
+        return bitmapTeXRequest(font);
     // Descriptor flags: 1 fixed pitch, 2 serif, 64 italic, bit 19 force bold.
     const std::optional<pdf::PageFont::Descriptor>& d = font.descriptor;
     FaceRequest r;
@@ -247,7 +314,7 @@ FaceRequest closestFaceRequest(const pdf::PageFont& font) {
 }
 
 QString replacementFontFile(const pdf::PageFont& font, const QString& text) {
-    if (isSfnt(font.program) && coversText(QRawFont(font.program, 12), text)) {
+    if (isSfnt(font.program) && showsText(font.program, text)) {
         QByteArray name = nameToken(untagged(font.name));
         if (name.isEmpty())
             name = "PageFont";

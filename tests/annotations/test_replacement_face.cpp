@@ -1,10 +1,14 @@
 // The face an edited line is set in when the page's own program cannot show the new text: read from the
 // page's font dictionary (its base font name, and its descriptor's flags, weight and italic angle), the
 // installed family of that name, else TeX's Computer Modern as Latin Modern, else the generic kind the name
-// or the flags tell, in the weight and slant they tell.
+// or the flags tell, in the weight and slant they tell. Names are read as fontconfig's rules read family
+// names: subset tags, style parts and Monotype's "MT" endings left out, metric-compatible faces standing in
+// for Arial, Times New Roman and Courier New. The fonts are pinned: the ones below, fontconfig's metric
+// aliases and URW's, and Noto for the generic kinds.
 #include "PdfFixtures.h"
 #include "TestDocuments.h"
 #include "annotations/ReplacementFont.h"
+#include "support/PinnedFonts.h"
 
 #include <QRawFont>
 #include <QTest>
@@ -12,6 +16,27 @@
 using namespace zepla;
 
 namespace {
+
+const bool fontsPinned = [] {
+    QStringList files;
+    for (const char* noto : {"NotoSans-Regular", "NotoSans-Bold", "NotoSerif-Regular", "NotoSerif-Italic",
+                             "NotoSerif-BoldItalic", "NotoSansMono-Regular"})
+        files << QStringLiteral("/usr/share/fonts/truetype/noto/%1.ttf").arg(QLatin1String(noto));
+    for (const char* dejaVu : {"DejaVuSans-Bold", "DejaVuSerif"})
+        files << QStringLiteral("/usr/share/fonts/truetype/dejavu/%1.ttf").arg(QLatin1String(dejaVu));
+    for (const char* urw : {"NimbusSans-Regular", "NimbusSans-Bold", "NimbusSans-BoldItalic",
+                            "NimbusRoman-Regular", "NimbusRoman-Bold", "NimbusMonoPS-Regular"})
+        files << QStringLiteral("/usr/share/fonts/opentype/urw-base35/%1.otf").arg(QLatin1String(urw));
+    for (const char* lm : {"lmroman10-regular", "lmroman10-bold", "lmroman10-italic", "lmsans10-regular",
+                           "lmsans10-bold", "lmmono10-regular"})
+        files << QStringLiteral("/usr/share/texmf/fonts/opentype/public/lm/%1.otf").arg(QLatin1String(lm));
+    QStringList rules{QStringLiteral("/usr/share/fontconfig/conf.avail/30-metric-aliases.conf")};
+    for (const char* urw : {"urw-nimbus-sans", "urw-nimbus-roman", "urw-nimbus-mono-ps"})
+        rules << QStringLiteral("/usr/share/fontconfig/conf.avail/%1.conf").arg(QLatin1String(urw));
+    return pinnedfonts::pin(
+        files, rules,
+        {{"sans-serif", "Noto Sans"}, {"serif", "Noto Serif"}, {"monospace", "Noto Sans Mono"}});
+}();
 
 // A page showing "Sample" at (72, 700) in a font that is not embedded, with the given dictionary entries.
 QByteArray pageInFont(const QByteArray& baseFont, const QByteArray& descriptor) {
@@ -29,6 +54,45 @@ QByteArray pageInFont(const QByteArray& baseFont, const QByteArray& descriptor) 
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
         "<< /Type /FontDescriptor /FontName /" + baseFont + " /FontBBox [-200 -250 1100 900] /Ascent 900" +
             " /Descent -250 /CapHeight 700 /StemV 80 " + descriptor + " >>",
+    });
+}
+
+// A page showing "Sample" at (72, 700) in a Type 3 font of bitmap glyphs, as pdfTeX writes the fonts
+// Metafont made: named only /F24, each glyph an image mask, the letters as wide as those of `face`.
+QByteArray bitmapTeXPage(const QString& face) {
+    const QByteArray content = "BT /F24 12 Tf 72 700 Td (Sample) Tj ET";
+    const QByteArray glyph = "50 0 0 0 40 60 d1 q 40 0 0 60 0 0 cm BI /W 1 /H 1 /IM true /BPC 1 ID " +
+                             QByteArray(1, '\0') + " EI Q";
+    // Widths in hundredths of an em, by the font matrix.
+    const QRawFont letters(face, 100);
+    QByteArray widths;
+    for (char32_t c = 0; c < 256; ++c) {
+        const QList<quint32> glyph = letters.glyphIndexesForString(QString::fromUcs4(&c, 1));
+        const qreal width =
+            QChar::isLetter(c) && c < 128
+                ? letters.advancesForGlyphIndexes(glyph, QRawFont::UseDesignMetrics).value(0).x()
+                : 50.0;
+        widths += QByteArray::number(width) + ' ';
+    }
+    QByteArray procedures;
+    QByteArray differences;
+    for (char c : QByteArray("Sample")) {
+        procedures += "/a" + QByteArray::number(int(c)) + " 6 0 R ";
+        differences += QByteArray::number(int(c)) + " /a" + QByteArray::number(int(c)) + " ";
+    }
+    return fixtures::assemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F24 4 0 R >> >>"
+        " /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type3 /Name /F24 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 50 60]"
+        " /Resources << /ProcSet [/PDF /ImageB] >> /FirstChar 0 /LastChar 255 /Widths [" +
+            widths +
+            "]"
+            " /Encoding << /Type /Encoding /Differences [" +
+            differences + "] >> /CharProcs << " + procedures + ">> >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Length " + QByteArray::number(glyph.size()) + " >>\nstream\n" + glyph + "\nendstream",
     });
 }
 
@@ -85,13 +149,54 @@ private slots:
                                              << "Latin Modern Sans" << true << false;
         QTest::newRow("no descriptor, TeX by name")
             << QByteArray("CMSL10") << QByteArray() << "Latin Modern Roman" << false << true;
+        // Office and browser names, through fontconfig's own rules.
+        QTest::newRow("ArialMT: its metric-compatible face")
+            << QByteArray("ArialMT") << QByteArray("/Flags 32") << "Nimbus Sans" << false << false;
+        QTest::newRow("Arial,Bold") << QByteArray("Arial,Bold") << QByteArray("/Flags 32") << "Nimbus Sans"
+                                    << true << false;
+        QTest::newRow("TimesNewRomanPSMT") << QByteArray("ABCDEF+TimesNewRomanPSMT")
+                                           << QByteArray("/Flags 34") << "Nimbus Roman" << false << false;
+        QTest::newRow("TimesNewRomanPS-BoldMT") << QByteArray("TimesNewRomanPS-BoldMT")
+                                                << QByteArray("/Flags 34") << "Nimbus Roman" << true << false;
+        QTest::newRow("CourierNewPSMT")
+            << QByteArray("CourierNewPSMT") << QByteArray("/Flags 33") << "Nimbus Mono PS" << false << false;
+        // WeasyPrint writes the family's words apart.
+        QTest::newRow("DejaVu-Serif, installed")
+            << QByteArray("BCDEFG+DejaVu-Serif") << QByteArray("/Flags 34") << "DejaVu Serif" << false
+            << false;
     }
+    // Old pdfTeX pages show Computer Modern as bitmaps under no name at all: set again in Latin Modern, in
+    // the style whose letters are as wide as the bitmaps' (widths of Latin Modern's own faces here).
+    void bitmapTeXFontIsSetInLatinModern_data() {
+        QTest::addColumn<QString>("widthsOf");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        const QString lm = QStringLiteral("/usr/share/texmf/fonts/opentype/public/lm/");
+        QTest::newRow("roman") << lm + "lmroman10-regular.otf" << false << false;
+        QTest::newRow("bold") << lm + "lmroman10-bold.otf" << true << false;
+        QTest::newRow("italic") << lm + "lmroman10-italic.otf" << false << true;
+    }
+    void bitmapTeXFontIsSetInLatinModern() {
+        QFETCH(QString, widthsOf);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QVERIFY(fontsPinned);
+        auto doc = fixtures::openOrFail(bitmapTeXPage(widthsOf));
+        const auto font = doc->fontAt(0, QPointF(74, 702)).value();
+        QVERIFY(font);
+        const QRawFont face(annotations::replacementFontFile(*font, QStringLiteral("Revised text")), 12);
+        QCOMPARE(face.familyName(), QStringLiteral("Latin Modern Roman"));
+        QCOMPARE(face.weight() >= QFont::DemiBold, bold);
+        QCOMPARE(face.style() != QFont::StyleNormal, italic);
+    }
+
     void faceFollowsTheFontDictionary() {
         QFETCH(QByteArray, baseFont);
         QFETCH(QByteArray, descriptor);
         QFETCH(QString, family);
         QFETCH(bool, bold);
         QFETCH(bool, italic);
+        QVERIFY(fontsPinned);
         auto doc = fixtures::openOrFail(pageInFont(baseFont, descriptor));
         const auto font = doc->fontAt(0, QPointF(80, 703)).value();
         QVERIFY(font);

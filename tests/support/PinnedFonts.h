@@ -1,48 +1,62 @@
-// A test's own fonts: a fontconfig configuration that knows only the font files the test names, so that the
-// faces it draws and measures with are the same on every machine, whatever else is installed.
+// A fontconfig configuration of a test's own that names exactly the font files the test means, plus the
+// fontconfig rule files it relies on: written into a folder of its own and named by FONTCONFIG_FILE before
+// anything in the process asks fontconfig for a font. Call it from a static object of the test's source, so
+// that it runs before main; the test then gives the same verdict whatever fonts the machine has installed
+// and whatever configuration the test runner sets.
 #pragma once
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QtGlobal>
 
-#include <initializer_list>
-#include <utility>
+#include <cstdio>
+#include <cstdlib>
 
-namespace testsupport {
+namespace pinnedfonts {
 
-// Points fontconfig at a configuration of its own holding links to `files` (paths as Debian installs them)
-// and nothing else, with a cache of its own; `aliases` name the family a generic name ("monospace",
-// "sans-serif") stands for. Call it before anything asks fontconfig: from a namespace-scope initialiser,
-// which runs before the test's main. Stops the test when a file is missing, naming it.
-inline bool pinFonts(std::initializer_list<const char*> files,
-                     std::initializer_list<std::pair<const char*, const char*>> aliases = {}) {
-    static QTemporaryDir folder;
-    const QDir dir(folder.path());
-    dir.mkpath(QStringLiteral("fonts"));
-    for (const char* file : files) {
-        const QFileInfo info(QString::fromUtf8(file));
-        if (!info.exists())
-            qFatal("The font file %s is needed (scripts/setup installs its package)", file);
-        QFile::link(info.absoluteFilePath(), dir.filePath(QStringLiteral("fonts/") + info.fileName()));
+// `files` and `rules` are absolute paths; `aliases` are (family, preferred family) pairs, each making a
+// request for the family ask for the preferred one first. A file that is missing stops the program: the test
+// would otherwise test other fonts than it means.
+inline bool pin(const QStringList& files, const QStringList& rules = {},
+                const QList<QPair<QByteArray, QByteArray>>& aliases = {}) {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zepla-test-fonts-XXXXXX"));
+    const QString fonts = folder.filePath(QStringLiteral("fonts"));
+    if (!folder.isValid() || !QDir().mkpath(fonts)) {
+        std::fprintf(stderr, "cannot make a font folder for the test\n");
+        std::abort();
     }
-    const QString configuration = dir.filePath(QStringLiteral("fonts.conf"));
-    QFile conf(configuration);
-    if (!conf.open(QIODevice::WriteOnly))
-        qFatal("Cannot write %s", qPrintable(configuration));
-    QString rules;
-    for (const auto& [generic, family] : aliases)
-        rules += QStringLiteral("<alias><family>%1</family><prefer><family>%2</family></prefer></alias>")
-                     .arg(QString::fromUtf8(generic), QString::fromUtf8(family));
-    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                              "<fontconfig><dir>%1</dir><cachedir>%2</cachedir>%3</fontconfig>\n")
-                   .arg(dir.filePath(QStringLiteral("fonts")), dir.filePath(QStringLiteral("cache")), rules)
-                   .toUtf8());
-    conf.close();
-    qputenv("FONTCONFIG_FILE", configuration.toUtf8());
+    for (const QString& file : files + rules) {
+        if (!QFileInfo(file).isFile()) {
+            std::fprintf(stderr, "%s is needed (scripts/setup installs it)\n", qPrintable(file));
+            std::abort();
+        }
+    }
+    for (const QString& file : files)
+        QFile::link(file, fonts + QLatin1Char('/') + QFileInfo(file).fileName());
+    QByteArray conf = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                      "<fontconfig>\n<dir>" +
+                      fonts.toUtf8() + "</dir>\n<cachedir>" +
+                      folder.filePath(QStringLiteral("cache")).toUtf8() + "</cachedir>\n";
+    // The aliases first: a later rule that prefers a face for the same family puts it after theirs.
+    for (const auto& [family, preferred] : aliases)
+        conf += "<alias binding=\"same\"><family>" + family + "</family><prefer><family>" + preferred +
+                "</family></prefer></alias>\n";
+    for (const QString& rule : rules)
+        conf += "<include>" + rule.toUtf8() + "</include>\n";
+    conf += "</fontconfig>\n";
+    const QString path = folder.filePath(QStringLiteral("fonts.conf"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(conf) != conf.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::abort();
+    }
+    out.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(path));
+    qunsetenv("FONTCONFIG_PATH");
     return true;
 }
 
-} // namespace testsupport
+} // namespace pinnedfonts

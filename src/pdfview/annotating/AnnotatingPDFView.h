@@ -6,6 +6,7 @@
 #include "InkStrokeLayer.h"
 #include "InlineFreeTextEditor.h"
 #include "annotations/Annotation.h"
+#include "annotations/LineReplacement.h"
 #include "annotations/NoteAnnotation.h"
 #include "annotations/ToolState.h"
 #include "core/UndoManager.h"
@@ -40,6 +41,8 @@ public:
     std::function<void(const QString& prompt, bool autoSubmit)> onAskAI;
     std::function<void(const QString& text)> onTextExtracted;
     std::function<void()> onRedactionDrawn;
+    // Why a line edit left the page as it was (a face that cannot show the words, words that do not fit).
+    std::function<void(const QString& reason)> onTextEditRefused;
 
     // Puts the annotation on the page and registers its removal for undo; the very same object comes back
     // on redo. The first time, the annotation is written as a new object at the end of the page's list;
@@ -213,13 +216,18 @@ private:
     // Shows `content` on the page and registers showing `undoContent` again for undo.
     void setPageContent(const pdf::PageHandle& page, const pdf::PageContent& content,
                         const pdf::PageContent& undoContent);
+    // Takes the line out of the page and sets the replacement in its place, then reads the page back: the
+    // edit stands, with its undo, only where the new words show and read as typed (TextEditCommit.cpp).
+    pdf::Status placeLineReplacement(int pageIndex, const pdf::TextLine& line,
+                                     annotations::LineReplacement replacement);
     QPointer<InlineFreeTextEditor> m_textEditEditor;
     int m_textEditPage = -1;
     pdf::TextLine m_textEditLine;
     pdf::PageFont m_textEditFont;
     QString m_textEditFaceFile;
-    qreal m_textEditSize = 0;
     QColor m_textEditBackground;
+    // Where and how the new words go: start, direction, size and colour, known when the editor opens.
+    annotations::LineReplacement m_textEditReplacement;
 
     // The eraser.
     bool eraserTouches(const pdf::AnnotationInfo& annotation, const QPointF& center, qreal radius) const;

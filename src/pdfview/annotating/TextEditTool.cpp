@@ -1,9 +1,8 @@
 // In-place text editing of the annotating view: a click in text-editing mode picks the line under the point
-// and opens an editor over it showing the whole line. Committing takes the line's glyphs out of the page's
-// content and sets the new text at the line's start and baseline, at its size, in the page's own font where
-// it can be used: what every reader shows, copies and searches is then the new text only. A cover is laid
-// only where the line sits on a coloured background, over the line's glyphs alone. One undo step puts the
-// page's content back exactly. Esc, or an empty commit, leaves the page as it was.
+// and opens an editor over it showing the whole line, in the face the commit will set it in: the page's own
+// font where it can be used, else the installed face closest to the line's dominant run. Committing
+// (TextEditCommit.cpp) replaces the line in the page's content. Esc, or an empty commit, leaves the page as
+// it was.
 #include "AnnotatingPDFView.h"
 
 #include "annotations/LineReplacement.h"
@@ -31,6 +30,22 @@ const pdf::TextChar* firstVisibleChar(const pdf::TextLine& line) {
             return &c;
     }
     return nullptr;
+}
+
+// The first visible character of the line's dominant run: the font most of its visible glyphs are set in
+// (the first such font where two have as many), so that one bold word does not make a regular line bold.
+const pdf::TextChar& dominantChar(const pdf::TextLine& line) {
+    std::map<QString, int> counts;
+    for (const pdf::TextChar& c : line.chars) {
+        if (!QChar::isSpace(c.character))
+            ++counts[c.fontName];
+    }
+    const pdf::TextChar* best = firstVisibleChar(line);
+    for (const pdf::TextChar& c : line.chars) {
+        if (!QChar::isSpace(c.character) && counts[c.fontName] > counts[best->fontName])
+            best = &c;
+    }
+    return *best;
 }
 
 // The way the line runs, in degrees counter-clockwise from page space's x axis: from its first to its last
@@ -130,15 +145,25 @@ void AnnotatingPDFView::beginTextEdit(const QPointF& viewPoint) {
 
 void AnnotatingPDFView::startTextEditEditor(const pdf::TextLine& line, int pageIndex) {
     commitTextEditEditor();
-    const pdf::TextChar& first = *firstVisibleChar(line);
+    const pdf::TextChar& dominant = dominantChar(line);
     const QString original = line.text();
-    const auto foundFont = document()->fontAt(pageIndex, first.box.center());
+    const auto foundFont = document()->fontAt(pageIndex, dominant.box.center());
     const pdf::PageFont pageFont = foundFont ? foundFont.value().value_or(pdf::PageFont{}) : pdf::PageFont{};
-    const qreal size = first.fontSize > 0 ? first.fontSize : fallbackFont(line.box.height()).pointSizeF();
+    const qreal size =
+        dominant.fontSize > 0 ? dominant.fontSize : fallbackFont(line.box.height()).pointSizeF();
     const auto geometry = document()->geometry(pageIndex);
     const QRectF mediaBox = geometry ? geometry.value().mediaBox : QRectF();
-    const QColor background = sampleBackgroundColor(
-        line.box, document::PDFPageRasterizer::render(*document(), pageIndex, 1), mediaBox);
+    // Sampled around the line, its height above and below as well as over it: over the line alone the samples
+    // fall mostly on ink where the glyphs fill their boxes (TeX's bitmap fonts), and ink is no background.
+    const qreal margin = line.box.height();
+    const QColor background =
+        sampleBackgroundColor(line.box.adjusted(0, -margin, 0, margin),
+                              document::PDFPageRasterizer::render(*document(), pageIndex, 1), mediaBox);
+    annotations::LineReplacement replacement;
+    replacement.size = size;
+    replacement.color = contrastingTextColor(background);
+    replacement.baselineStart = firstVisibleChar(line)->origin;
+    replacement.degrees = lineDirection(line, geometry ? geometry.value().rotation : 0);
 
     // The whole line on one row, over the old words until the edit commits or is cancelled.
     auto* editor = new InlineFreeTextEditor(viewport());
@@ -146,7 +171,7 @@ void AnnotatingPDFView::startTextEditEditor(const pdf::TextLine& line, int pageI
     editor->setPlainText(original);
     m_textEditEditor = editor;
     m_textEditFont = pageFont;
-    m_textEditSize = size;
+    m_textEditReplacement = replacement;
     m_textEditFaceFile.clear();
     showReplacementFace();
     QPalette palette = editor->palette();
@@ -187,7 +212,7 @@ void AnnotatingPDFView::showReplacementFace() {
     if (file == m_textEditFaceFile)
         return;
     m_textEditFaceFile = file;
-    m_textEditEditor->setFont(zoomedFont(editorFont(file, m_textEditSize)));
+    m_textEditEditor->setFont(zoomedFont(editorFont(file, m_textEditReplacement.size)));
 }
 
 void AnnotatingPDFView::removeTextEditEditor() {
@@ -204,53 +229,6 @@ void AnnotatingPDFView::removeTextEditEditor() {
 void AnnotatingPDFView::cancelTextEdit() {
     removeTextEditEditor();
     viewport()->update();
-}
-
-void AnnotatingPDFView::setPageContent(const pdf::PageHandle& page, const pdf::PageContent& content,
-                                       const pdf::PageContent& undoContent) {
-    const int index = document() ? document()->indexOf(page) : -1;
-    if (index < 0 || !document()->setPageContent(index, content))
-        return;
-    registerUndo([this, page, content, undoContent] { setPageContent(page, undoContent, content); });
-    viewport()->update();
-}
-
-void AnnotatingPDFView::commitTextEditEditor() {
-    if (!m_textEditEditor || m_textEditPage < 0 || !document())
-        return;
-    const QString text = m_textEditEditor->trimmedText();
-    const int pageIndex = m_textEditPage;
-    const pdf::TextLine line = m_textEditLine;
-    annotations::LineReplacement replacement;
-    replacement.text = text;
-    replacement.fontFile = annotations::replacementFontFile(m_textEditFont, text);
-    replacement.size = m_textEditSize;
-    replacement.color = contrastingTextColor(m_textEditBackground);
-    // A coloured background may be a picture with the words in it: hide them there, and only there.
-    if (m_textEditBackground != QColor(Qt::white))
-        replacement.cover = m_textEditBackground;
-    removeTextEditEditor();
-    viewport()->update();
-    if (text.isEmpty() || replacement.fontFile.isEmpty())
-        return;
-    const auto geometry = document()->geometry(pageIndex);
-    replacement.baselineStart = firstVisibleChar(line)->origin;
-    replacement.degrees = lineDirection(line, geometry ? geometry.value().rotation : 0);
-    for (const pdf::TextChar& c : line.chars)
-        replacement.glyphBoxes.push_back(c.box);
-    // The page's content before and after the edit: undo and redo swap the two.
-    const auto before = document()->keepPageContent(pageIndex);
-    if (!before)
-        return;
-    if (!document()->removeLine(pageIndex, line) ||
-        !document()->drawOnPage(pageIndex, replacement.drawing())) {
-        document()->setPageContent(pageIndex, before.value());
-        return;
-    }
-    const auto after = document()->keepPageContent(pageIndex);
-    if (after)
-        registerUndo([this, page = document()->page(pageIndex), before = before.value(),
-                      after = after.value()] { setPageContent(page, before, after); });
 }
 
 } // namespace zepla::pdfview

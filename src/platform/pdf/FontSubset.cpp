@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_FONT_FORMATS_H
 #include <hb-ot.h>
 #include <hb-subset.h>
 
@@ -128,6 +129,26 @@ QByteArray subsetFont(const QString& fontFile, const std::vector<quint32>& glyph
     unsigned int length = 0;
     const char* data = hb_blob_get_data(result.get(), &length);
     return QByteArray(data, int(length));
+}
+
+bool drawsEveryGlyph(const QByteArray& program, const std::vector<quint32>& inked) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    const FreeType owner(library);
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(program.constData()),
+                           FT_Long(program.size()), 0, &face) != 0)
+        return false;
+    const FreeTypeFace faceOwner(face);
+    const char* format = FT_Get_Font_Format(face);
+    if (!format || (qstrcmp(format, "TrueType") != 0 && qstrcmp(format, "CFF") != 0))
+        return false;
+    return std::all_of(inked.begin(), inked.end(), [face](quint32 glyph) {
+        return glyph != 0 && glyph < quint32(face->num_glyphs) &&
+               FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
+               face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0;
+    });
 }
 
 QByteArray postScriptName(const QString& fontFile) {

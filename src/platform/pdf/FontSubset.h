@@ -22,6 +22,12 @@ QByteArray subsetFont(const QString& fontFile, const std::vector<quint32>& glyph
 QByteArray embeddedFontData(const QString& fontFile, const std::vector<quint32>& glyphs,
                             Outlines outlines = Outlines::Kept);
 
+// Whether a font program, as a file embeds it, is one the file can declare as what it is (TrueType or CFF
+// outlines, in an OpenType, TrueType or bare CFF program) and has an outline for each of `inked`, the glyphs
+// that show visible characters: a Type 1 program, a glyph without a shape or the missing glyph (0) would
+// show nothing of the text.
+bool drawsEveryGlyph(const QByteArray& program, const std::vector<quint32>& inked);
+
 // The font's PostScript name ("NotoSans-Regular"): what PDF files call a font, with no spaces.
 QByteArray postScriptName(const QString& fontFile);
 // The name a file gives the embedded subset: a tag of six capital letters that stands for the set of glyphs,

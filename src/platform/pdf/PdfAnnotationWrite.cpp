@@ -4,6 +4,7 @@
 #include "PdfDocumentImpl.h"
 #include "PdfImageXObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -150,6 +151,7 @@ struct PreparedStream {
     std::vector<QByteArray> imageNames;
     std::vector<DeflatedImage> images;
     QByteArray state;
+    QString unusableFont; // the file of a font whose program would show nothing, if any
 };
 
 struct PreparedAppearance {
@@ -216,6 +218,13 @@ PreparedAppearance prepareAppearance(const AppearanceStates& states) {
         for (const AppearanceStream::Font& font : stream.fonts) {
             s.fontNames.push_back(font.name);
             s.fontData.push_back(embeddedFontData(font.file, font.glyphs));
+            std::vector<quint32> inked;
+            for (const AppearanceStream::Font::Code& code : font.codes) {
+                if (std::any_of(code.text.begin(), code.text.end(), [](QChar c) { return !c.isSpace(); }))
+                    inked.push_back(code.glyph);
+            }
+            if (!drawsEveryGlyph(s.fontData.back(), inked))
+                s.unusableFont = font.file;
             s.fontBaseNames.push_back(subsetFontName(font.file, font.glyphs));
             s.toUnicode.push_back(toUnicodeCMap(font.codes));
             std::vector<std::pair<int, int>> own;
@@ -469,13 +478,20 @@ Status Document::drawOnPage(int index, const AppearanceStream& drawing) {
         return s;
     const AppearanceStates states{{QByteArray(), drawing}}; // the prepared stream points into it
     PreparedAppearance prepared = prepareAppearance(states);
+    // Page content is what every reader shows and copies: nothing goes in that would show as blank glyphs.
+    if (const QString& font = prepared.streams.front().unusableFont; !font.isEmpty())
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("The font %1 cannot be embedded so that it shows the text.").arg(font)};
     const Status status = guarded(a.ctx, [&] {
         pdf_obj* page = lookupPage(a.ctx, a.doc(), index);
         pdf_obj* xobjects = ownResourceDict(a.ctx, a.doc(), page, PDF_NAME(XObject));
         char name[32];
         freeName(a.ctx, xobjects, "ZeplaDrawing", name, int(sizeof name));
         pdf_dict_puts_drop(a.ctx, xobjects, name, makeForm(a.ctx, a.doc(), prepared.streams.front()));
-        appendPageContent(a.ctx, a.doc(), page, QByteArray("q /") + name + " Do Q\n");
+        // The page's content may leave its text state set (an invisible text layer ends in "3 Tr"): the
+        // drawing starts from the default one, as an annotation's appearance does.
+        appendPageContent(a.ctx, a.doc(), page,
+                          QByteArray("q 0 Tr 0 Tc 0 Tw 100 Tz 0 Ts /") + name + " Do Q\n");
     });
     if (!status)
         return writeError(status);

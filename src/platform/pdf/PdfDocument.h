@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -69,6 +70,14 @@ private:
     int m_object = 0;
 };
 
+// How a line's glyphs were spaced, in page points along the line: the character and word spacing (`Tc`,
+// `Tw`) and the horizontal scaling (`Tz`) the content set for them.
+struct LineSpacing {
+    qreal charSpacing = 0;
+    qreal wordSpacing = 0;
+    qreal horizontalScale = 1;
+};
+
 // A font a page shows text in, as far as setting new text in it needs.
 struct PageFont {
     QString name;       // as the file names it ("ABCDEF+CMR10")
@@ -85,6 +94,11 @@ struct PageFont {
         double italicAngle = 0;
     };
     std::optional<Descriptor> descriptor;
+    // A Type 3 font whose glyphs are bitmaps, as TeX's drivers write the fonts Metafont made (Computer
+    // Modern on old pdfTeX pages); such fonts are named by nothing but a resource name ("F24").
+    bool bitmap = false;
+    // A bitmap font's letters' widths, in ems: what tells its style, since its name tells none.
+    std::map<char32_t, qreal> letterWidths;
 };
 
 struct AnnotationInfo {
@@ -293,9 +307,10 @@ public:
     Result<std::optional<PageFont>> fontAt(int index, const QPointF& point) const;
 
     // Takes the glyphs of one line of the page's text (as `structuredText` gives it) out of the page's
-    // content and of the forms it draws; every other glyph is drawn exactly where it was
-    // (PdfLineRemoval.cpp).
-    Status removeLine(int index, const TextLine& line);
+    // content and of the forms it draws; every other glyph is drawn exactly where it was. A form the page
+    // drew only for the line's sake (an earlier replacement of it) leaves the page's resources too, with the
+    // words it held. Returns how the line's glyphs were spaced (PdfLineRemoval.cpp).
+    Result<LineSpacing> removeLine(int index, const TextLine& line);
     // Adds a drawing (page space) on top of everything the page's content draws (PdfAnnotationWrite.cpp).
     Status drawOnPage(int index, const AppearanceStream& drawing);
     // What the page shows now, and showing it again later (PdfPageContent.cpp).

@@ -155,8 +155,38 @@ struct Removal {
     pdf_document* doc;
     const LineGlyphs& line;
     FontCache& fonts;
-    std::vector<pdf_obj*> formsOpen; // the forms being read, against forms that draw themselves
+    std::vector<pdf_obj*> formsOpen;    // the forms being read, against forms that draw themselves
+    std::optional<LineSpacing> spacing; // as the first of the line's glyphs had it
+    bool wordSpaced = false;            // a space of the line took the word spacing
 };
+
+// Whether content whose glyphs are all gone can lose its text objects without changing what it draws: it
+// draws no forms (which might use its fonts) and sets no clipping text render mode.
+bool keepsNoText(const QByteArray& content) {
+    for (const ContentOperation& o : contentOperations(content)) {
+        if (o.op == "Do" || (o.op == "Tr" && !o.operands.empty() && o.operands.back().number >= 4))
+            return false;
+    }
+    return true;
+}
+
+// The content without its text: its text objects (from each "BT" to its "ET") and its marked content,
+// whose /ActualText would still read as the words that were taken out.
+QByteArray withoutText(const QByteArray& content) {
+    static const QByteArray marks[] = {"BMC", "BDC", "EMC", "MP", "DP"};
+    QByteArray out;
+    qsizetype copied = 0;
+    bool inText = false;
+    for (const ContentOperation& o : contentOperations(content)) {
+        inText = inText || o.op == "BT";
+        if (inText || std::find(std::begin(marks), std::end(marks), o.op) != std::end(marks)) {
+            out += content.mid(copied, o.begin - copied);
+            copied = o.end;
+        }
+        inText = inText && o.op != "ET";
+    }
+    return out + content.mid(copied);
+}
 
 // Reads content as a reader draws it and rewrites the operations that show glyphs of the line.
 class Interpreter {
@@ -185,6 +215,11 @@ public:
         return out;
     }
 
+    // The names of the forms this content drew that it now draws a copy of in their place.
+    const std::vector<QByteArray>& replacedForms() const { return m_replacedForms; }
+    // Whether the content, as rewritten, shows any glyph itself.
+    bool showsGlyphs() const { return m_keptGlyphs > 0; }
+
 private:
     Removal& m_r;
     pdf_obj* m_resources;
@@ -193,6 +228,8 @@ private:
     QTransform m_tm;
     QTransform m_tlm;
     XObjectNames& m_names;
+    std::vector<QByteArray> m_replacedForms;
+    int m_keptGlyphs = 0; // glyphs shown that are not the line's
 
     static bool numbers(const ContentOperation& o, std::size_t count) {
         if (o.operands.size() < count)
@@ -273,7 +310,10 @@ private:
                          numberText(text.wordSpacing) + " Tw " + numberText(text.charSpacing) + " Tc T* ");
         } else if (op == "Do" && !o.operands.empty() &&
                    o.operands.back().kind == ContentOperand::Kind::Name) {
-            return drawForm(o.operands.back().bytes);
+            std::optional<QByteArray> copy = drawForm(o.operands.back().bytes);
+            if (copy)
+                m_replacedForms.push_back(o.operands.back().bytes);
+            return copy;
         }
         return std::nullopt;
     }
@@ -349,12 +389,14 @@ private:
                     mapped(toPage, vertical ? QPointF(0, -1) : QPointF(1, 0)) - mapped(toPage, QPointF());
                 // A glyph of no size takes room that no number can give back: it stays.
                 if (text.size != 0 && m_r.line.holds(origin, way)) {
+                    noteSpacing(QLineF(QPointF(), way).length(), length == 1 && code == 32);
                     keepGlyphs();
                     room -= width + spacing * 1000 / text.size;
                     removed = true;
                 } else {
                     keepRoom();
                     kept.append(reinterpret_cast<const char*>(bytes), length);
+                    ++m_keptGlyphs;
                 }
                 move(width / 1000 * text.size + spacing);
                 bytes += length;
@@ -365,6 +407,18 @@ private:
         keepGlyphs();
         keepRoom();
         return prefix + '[' + array.trimmed() + "] TJ";
+    }
+
+    // Notes the text state's spacing of a glyph of the line, in page units: `unit` is the length in page
+    // space of one unit of text space along the line.
+    void noteSpacing(double unit, bool wordSpace) {
+        const TextState& text = m_state.text;
+        if (!m_r.spacing)
+            m_r.spacing = LineSpacing{text.charSpacing * text.scale * unit, 0, text.scale};
+        if (wordSpace && !m_r.wordSpaced) {
+            m_r.spacing->wordSpacing = text.wordSpacing * text.scale * unit;
+            m_r.wordSpaced = true;
+        }
     }
 
     // Reads a form the content draws; when the line runs through it, a copy without the line's glyphs is
@@ -418,7 +472,19 @@ private:
 
         std::optional<QByteArray> replacement;
         if (rewritten) {
-            pdf_obj* copy = newStream(ctx, m_r.doc, *rewritten, form);
+            // A form of its own resources that was all the line's text (an earlier replacement of the line,
+            // over its cover) keeps its drawing but neither its text, marked content included, nor its
+            // fonts, which would carry the replaced words or their characters into the file.
+            const bool textGone =
+                !inner.showsGlyphs() && pdf_is_dict(ctx, ownResources) && keepsNoText(*rewritten);
+            const QByteArray bytes = textGone ? withoutText(*rewritten) : *rewritten;
+            if (textGone && !copiedResources)
+                guarded(ctx, [&] {
+                    copiedResources = pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, ownResources));
+                });
+            if (textGone && copiedResources)
+                guarded(ctx, [&] { pdf_dict_del(ctx, copiedResources, PDF_NAME(Font)); });
+            pdf_obj* copy = newStream(ctx, m_r.doc, bytes, form);
             if (copy && copiedResources)
                 guarded(ctx, [&] { pdf_dict_put(ctx, copy, PDF_NAME(Resources), copiedResources); });
             const QByteArray newName = copy ? m_names.add(ctx, copy) : QByteArray();
@@ -431,12 +497,23 @@ private:
     }
 };
 
+// Whether any of the contents draws the form named `name`.
+bool drawsForm(const std::vector<QByteArray>& contents, const QByteArray& name) {
+    for (const QByteArray& content : contents) {
+        for (const ContentOperation& o : contentOperations(content)) {
+            if (o.op == "Do" && !o.operands.empty() && o.operands.back().bytes == name)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-Status Document::removeLine(int index, const TextLine& line) {
+Result<LineSpacing> Document::removeLine(int index, const TextLine& line) {
     Access a(*this);
     if (Status s = checkPage(a, index); !s)
-        return s;
+        return s.error();
     fz_context* ctx = a.ctx;
     pdf_document* doc = a.doc();
     pdf_obj* page = nullptr;
@@ -451,19 +528,20 @@ Status Document::removeLine(int index, const TextLine& line) {
         count = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
     });
     if (!status)
-        return status;
+        return status.error();
 
     const LineGlyphs glyphs(line);
     FontCache fonts(ctx, doc);
-    Removal removal{ctx, doc, glyphs, fonts, {}};
+    Removal removal{ctx, doc, glyphs, fonts, {}, {}, false};
     XObjectNames names([&]() -> pdf_obj* {
         pdf_obj* xobjects = nullptr;
         guarded(ctx, [&] { xobjects = ownResourceDict(ctx, doc, page, PDF_NAME(XObject)); });
         return xobjects;
     });
     Interpreter interpreter(removal, pdf_resolve_indirect(ctx, resources), GraphicsState{}, names);
-    // The streams that change, by their place in the page's list.
+    // The streams that change, by their place in the page's list, and what every stream draws after.
     std::vector<std::pair<int, pdf_obj*>> changed;
+    std::vector<QByteArray> drawn;
     for (int i = 0; i < count && status; ++i) {
         pdf_obj* stream = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
         if (!pdf_is_stream(ctx, stream))
@@ -473,7 +551,9 @@ Status Document::removeLine(int index, const TextLine& line) {
             status = Error{Error::Kind::Failed, QStringLiteral("The page's content cannot be read.")};
             break;
         }
-        if (const std::optional<QByteArray> rewritten = interpreter.run(*bytes)) {
+        const std::optional<QByteArray> rewritten = interpreter.run(*bytes);
+        drawn.push_back(rewritten.value_or(*bytes));
+        if (rewritten) {
             pdf_obj* copy = newStream(ctx, doc, *rewritten, nullptr);
             if (!copy)
                 status = Error{Error::Kind::Failed, QStringLiteral("The page's content cannot be written.")};
@@ -481,25 +561,37 @@ Status Document::removeLine(int index, const TextLine& line) {
                 changed.emplace_back(i, copy);
         }
     }
+    // A form drawn only where a copy now stands leaves the page, and with it whatever words it held: an
+    // earlier replacement of the line must not stay in the file, undrawn.
+    std::vector<QByteArray> undrawn;
+    for (const QByteArray& name : interpreter.replacedForms()) {
+        if (!drawsForm(drawn, name))
+            undrawn.push_back(name);
+    }
     if (status && !changed.empty()) {
         status = guarded(ctx, [&] {
             if (!pdf_is_array(ctx, contents)) {
                 pdf_dict_put(ctx, page, PDF_NAME(Contents), changed.front().second);
-                return;
+            } else {
+                pdf_obj* list = pdf_copy_array(ctx, contents);
+                pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), list);
+                for (std::size_t i = 0; i < changed.size(); ++i)
+                    pdf_array_put(ctx, list, changed[i].first, changed[i].second);
             }
-            pdf_obj* list = pdf_copy_array(ctx, contents);
-            pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), list);
-            for (std::size_t i = 0; i < changed.size(); ++i)
-                pdf_array_put(ctx, list, changed[i].first, changed[i].second);
+            pdf_obj* xobjects =
+                undrawn.empty() ? nullptr : ownResourceDict(ctx, doc, page, PDF_NAME(XObject));
+            for (const QByteArray& name : undrawn)
+                pdf_dict_dels(ctx, xobjects, name.constData());
         });
     }
     for (const auto& [place, stream] : changed)
         pdf_drop_obj(ctx, stream);
     pdf_drop_obj(ctx, contents);
     pdf_drop_obj(ctx, resources);
-    if (status)
-        a.impl().revision++;
-    return status;
+    if (!status)
+        return status.error();
+    a.impl().revision++;
+    return removal.spacing.value_or(LineSpacing{});
 }
 
 } // namespace zepla::pdf

@@ -1,6 +1,8 @@
 // Page text: structured text with boxes in page space, plain text and search.
 #include "PdfDocumentImpl.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace zepla::pdf {
@@ -44,7 +46,10 @@ pdf_obj* fontDictionaryNamed(fz_context* ctx, pdf_obj* resources, const char* na
     const size_t length = std::strlen(name);
     for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i) {
         pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
-        const char* base = untagged(pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont))));
+        // A Type 3 font may have no base font name: readers name it by its /Name then.
+        pdf_obj* baseFont = pdf_dict_get(ctx, font, PDF_NAME(BaseFont));
+        const char* base =
+            untagged(pdf_to_name(ctx, baseFont ? baseFont : pdf_dict_get(ctx, font, PDF_NAME(Name))));
         if (length > 0 && std::strncmp(base, name, length) == 0)
             return font;
     }
@@ -74,14 +79,37 @@ pdf_obj* fontDictionaryNamed(fz_context* ctx, pdf_obj* resources, const char* na
 // What the file's font dictionary says of a font: its base font name and its descriptor.
 struct FontDictionary {
     const char* baseFont = nullptr;
+    bool bitmap = false;
+    double letterWidths[128] = {}; // of a bitmap font's letters, in ems; 0 where it has none
     bool described = false;
     PageFont::Descriptor descriptor;
 };
+
+// Inside a MuPDF try block: the widths a Type 3 font gives its letters, in ems. TeX's fonts keep their
+// letters at their ASCII codes.
+void readLetterWidths(fz_context* ctx, pdf_obj* font, double* widths) {
+    const double scale = pdf_array_get_real(ctx, pdf_dict_get(ctx, font, PDF_NAME(FontMatrix)), 0);
+    const int first = pdf_dict_get_int(ctx, font, PDF_NAME(FirstChar));
+    pdf_obj* list = pdf_dict_get(ctx, font, PDF_NAME(Widths));
+    for (int code = 0; code < 128; ++code) {
+        if (std::isalpha(code) && code >= first && code - first < pdf_array_len(ctx, list))
+            widths[code] = std::max(0.0, pdf_array_get_real(ctx, list, code - first) * scale);
+    }
+}
 
 // Inside a MuPDF try block.
 FontDictionary readFontDictionary(fz_context* ctx, pdf_obj* font) {
     FontDictionary d;
     d.baseFont = pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont)));
+    // Glyph procedures that paint images: TeX's drivers write the bitmaps Metafont made this way.
+    pdf_obj* procedures = pdf_dict_getp(ctx, font, "Resources/ProcSet");
+    if (pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3))) {
+        for (int i = 0; i < pdf_array_len(ctx, procedures); ++i)
+            d.bitmap = d.bitmap ||
+                       std::strncmp(pdf_to_name(ctx, pdf_array_get(ctx, procedures, i)), "Image", 5) == 0;
+        if (d.bitmap)
+            readLetterWidths(ctx, font, d.letterWidths);
+    }
     pdf_obj* descriptor = pdf_dict_get(ctx, font, PDF_NAME(FontDescriptor));
     if (!descriptor) {
         pdf_obj* descendant = pdf_array_get(ctx, pdf_dict_get(ctx, font, PDF_NAME(DescendantFonts)), 0);
@@ -222,6 +250,11 @@ Result<std::optional<PageFont>> Document::fontAt(int index, const QPointF& point
                            {}};
             if (dictionary.described)
                 found.descriptor = dictionary.descriptor;
+            found.bitmap = dictionary.bitmap;
+            for (char32_t c = 0; c < 128; ++c) {
+                if (dictionary.letterWidths[c] > 0)
+                    found.letterWidths.emplace(c, dictionary.letterWidths[c]);
+            }
             // A font the page does not embed is drawn with a stand-in, which is no program of the page.
             if (font->buffer && !font->flags.ft_substitute && !font->t3procs) {
                 unsigned char* data = nullptr;

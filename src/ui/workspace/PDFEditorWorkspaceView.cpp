@@ -91,6 +91,7 @@ PDFEditorWorkspaceView::PDFEditorWorkspaceView(document::PDFEditorDocument& docu
     m_pdfView->onAskAI = [this](const QString& prompt, bool autoSubmit) { onAskAI(prompt, autoSubmit); };
     m_pdfView->onTextExtracted = [this](const QString& text) { handleExtractedText(text); };
     m_pdfView->onRedactionDrawn = [this] { confirmApplyRedactions(); };
+    m_pdfView->onTextEditRefused = [this](const QString& reason) { announceToolSwitch(reason); };
     connect(m_pdfView, &pdfview::AnnotatingPDFView::editedWithoutUndo, &m_document,
             &document::PDFEditorDocument::announceEditWithoutUndo);
     connect(m_pdfView, &pdfview::PDFView::formFieldEdited, this,

@@ -54,6 +54,26 @@ protected:
         QCoreApplication::processEvents(); // closes the undo step of this gesture
     }
 
+    // Line edits: the editor opened on the line under a point of page 0 in text-editing mode, and the whole
+    // line retyped and committed with Return.
+    void openOn(const QPointF& pagePoint) {
+        m_tools->setTextEditingModeEnabled(true);
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, viewPoint(pagePoint));
+        QVERIFY(m_view->textEditEditor());
+    }
+    void replaceWith(const QString& text) {
+        auto* editor = m_view->textEditEditor();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        // Key events carry Latin-1 letters only; other scripts are typed as an input method would.
+        if (text.toLatin1() == text.toUtf8())
+            QTest::keyClicks(editor, text);
+        else
+            editor->insertPlainText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // closes the undo step
+        QVERIFY(!m_view->textEditEditor());
+    }
+
     std::vector<zepla::pdf::AnnotationInfo> annotations(int page = 0) const {
         return m_doc->annotations(page).value();
     }

@@ -1,8 +1,10 @@
 // In-place text editing in the annotating view, by real clicks and keys: the whole line in the editor, the
 // old glyphs gone from the page's content (our extraction and pdftotext agree), nothing else on the page
 // changed, the new text on the old baseline in the page's font or the closest installed face, one undo step
-// that puts the content back exactly, Esc and empty commits leaving the page as it was.
+// that puts the content back exactly, Esc and empty commits leaving the page as it was. The fonts are those
+// of EditFonts.h, a Type 1 Courier ranked first among them.
 #include "AnnotatingViewHarness.h"
+#include "EditFonts.h"
 #include "ExternalTool.h"
 #include "annotations/TextLayout.h"
 #include "core/FontFiles.h"
@@ -19,6 +21,8 @@ using zepla::pdfview::AnnotatingPDFView;
 
 namespace {
 
+const bool fontsPinned = editfonts::pin();
+
 const QString middleLine = QStringLiteral("The price is 100 dollars.");
 
 // Three lines 14 points apart (baselines 700, 686 and 672) in Helvetica 12, a rule under the middle one and
@@ -34,8 +38,9 @@ QByteArray threeLines(const QByteArray& background = {}) {
 }
 
 // One line "Quarterly" set at (72, 700) in 12 points, a part of DejaVu Sans's program embedded (under the
-// name Courier) as a TrueType font with its own widths.
-QByteArray embeddedFontLine() {
+// name Courier) as a TrueType font with its own widths; with its outlines dropped, as a text layer's
+// program is, the line is set invisibly.
+QByteArray embeddedFontLine(pdf::Outlines outlines = pdf::Outlines::Kept) {
     const QString file = platform::fontFileFor(QStringLiteral("DejaVu Sans"), 400);
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -46,14 +51,15 @@ QByteArray embeddedFontLine() {
     std::vector<quint32> kept;
     for (quint32 glyph : whole.glyphIndexesForString(QStringLiteral("QuarterlyAn")))
         kept.push_back(glyph);
-    const QByteArray subset = pdf::subsetFont(file, kept);
+    const QByteArray subset = pdf::subsetFont(file, kept, outlines);
     const QRawFont font(subset, 1000);
     QByteArray widths;
     for (char32_t c = 32; c <= 126; ++c) {
         const QList<quint32> glyph = font.glyphIndexesForString(QString::fromUcs4(&c, 1));
         widths += QByteArray::number(qRound(font.advancesForGlyphIndexes(glyph).value(0).x())) + ' ';
     }
-    const QByteArray content = "BT /F1 12 Tf 72 700 Td (Quarterly) Tj ET";
+    const QByteArray content = QByteArray("BT ") + (outlines == pdf::Outlines::Dropped ? "3 Tr " : "") +
+                               "/F1 12 Tf 72 700 Td (Quarterly) Tj ET";
     return fixtures::assemblePdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -65,6 +71,26 @@ QByteArray embeddedFontLine() {
         " /ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 6 0 R >>",
         "<< /Length " + QByteArray::number(subset.size()) + " >>\nstream\n" + subset + "\nendstream",
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    });
+}
+
+// A line "Courier words" at (72, 700) in base-14 Courier, not embedded, as ReportLab writes it; drawn by the
+// page itself, or by a form the page draws.
+QByteArray courierLine(bool inForm) {
+    const QByteArray text = "BT /F1 12 Tf 72 700 Td (Courier words) Tj ET";
+    const QByteArray content = inForm ? "q /Fm0 Do Q" : text;
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Name /F1"
+                            " /Encoding /WinAnsiEncoding >>";
+    return fixtures::assemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >>"
+        " /XObject << /Fm0 6 0 R >> >> /Contents 5 0 R >>",
+        font,
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Length " +
+            QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
     });
 }
 
@@ -89,25 +115,6 @@ class TestTextEdit : public AnnotatingViewHarness {
     Q_OBJECT
 
     QTemporaryDir m_files;
-
-    void openOn(const QPointF& pagePoint) {
-        m_tools->setTextEditingModeEnabled(true);
-        QTest::mouseClick(viewport(), Qt::LeftButton, {}, viewPoint(pagePoint));
-        QVERIFY(m_view->textEditEditor());
-    }
-
-    void replaceWith(const QString& text) {
-        auto* editor = m_view->textEditEditor();
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        // Key events carry Latin-1 letters only; other scripts are typed as an input method would.
-        if (text.toLatin1() == text.toUtf8())
-            QTest::keyClicks(editor, text);
-        else
-            editor->insertPlainText(text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents(); // closes the undo step
-        QVERIFY(!m_view->textEditEditor());
-    }
 
     // The saved file's text as poppler reads it.
     QString pdftotext() {
@@ -295,36 +302,48 @@ private slots:
         QVERIFY(glyphs < text.size());
     }
 
-    // The page's own font program is used when it has every glyph; the closest installed face otherwise.
+    // The page's own font program is used when it has every glyph; the closest installed face otherwise, and
+    // only one the file can embed as what it is: the Type 1 Courier ranked first is passed over for the next
+    // closest face. The new words are in the saved file, and poppler reads them.
     void replacementFont_data() {
         QTest::addColumn<QByteArray>("pdf");
         QTest::addColumn<QPointF>("click");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("face");
-        using platform::GenericFamily;
-        const QString sans =
-            platform::closestFontFile(QStringLiteral("Helvetica"), GenericFamily::sans, false, false);
-        const QString mono =
-            platform::closestFontFile(QStringLiteral("Courier"), GenericFamily::mono, false, false);
         // Named as the page names it, whatever the program's own name.
         QTest::newRow("embedded program")
             << embeddedFontLine() << QPointF(90, 703) << QStringLiteral("Annual") << QByteArray("Courier");
         // The program is DejaVu Sans under the name Courier: the face standing in for it is a mono one.
         QTest::newRow("embedded program lacks a glyph")
             << embeddedFontLine() << QPointF(90, 703) << QStringLiteral("Annual X")
-            << pdf::postScriptName(mono);
+            << QByteArray("DejaVuSansMono");
+        // A text layer's program maps the characters but draws none of them: the closest face takes its
+        // place.
+        QTest::newRow("embedded program without outlines")
+            << embeddedFontLine(pdf::Outlines::Dropped) << QPointF(90, 703) << QStringLiteral("Annual")
+            << QByteArray("DejaVuSansMono");
+        QTest::newRow("base-14 Courier, as ReportLab writes it")
+            << courierLine(false) << QPointF(90, 703) << QStringLiteral("Typed anew")
+            << QByteArray("DejaVuSansMono");
+        QTest::newRow("Courier inside a form")
+            << courierLine(true) << QPointF(90, 703) << QStringLiteral("Typed anew")
+            << QByteArray("DejaVuSansMono");
         QTest::newRow("not embedded: closest sans face")
-            << threeLines() << QPointF(100, 689) << QStringLiteral("Annual") << pdf::postScriptName(sans);
+            << threeLines() << QPointF(100, 689) << QStringLiteral("Annual")
+            << QByteArray("NimbusSans-Regular");
     }
     void replacementFont() {
         QFETCH(QByteArray, pdf);
         QFETCH(QPointF, click);
         QFETCH(QString, text);
         QFETCH(QByteArray, face);
+        QVERIFY(fontsPinned);
         showDocument(pdf);
         openOn(click);
         replaceWith(text);
         QCOMPARE(embeddedSubsets(), QStringList{QString::fromLatin1(face)});
+        QVERIFY2(pdftotext().contains(text), qPrintable(pdftotext()));
+        QVERIFY(m_undo->canUndo());
     }
 
     // On a coloured background the line's glyph boxes are covered in that colour, and nothing more.

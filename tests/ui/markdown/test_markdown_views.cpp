@@ -30,13 +30,13 @@ using namespace zepla::ui;
 namespace {
 
 // The answer's text is set in these faces, on every machine.
-const bool pinned = testsupport::pinFonts(
-    {
+const bool pinned = pinnedfonts::pin(
+    QStringList{
         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
         "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
         "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
     },
-    {{"sans-serif", "DejaVu Sans"}, {"monospace", "DejaVu Sans Mono"}});
+    {}, {{"sans-serif", "DejaVu Sans"}, {"monospace", "DejaVu Sans Mono"}});
 
 // The table of a table block's document.
 QTextTable* tableOf(QTextDocument* document) {

@@ -18,7 +18,7 @@ using namespace typesettest;
 namespace {
 
 // The text fonts a character the math fonts lack may come from: these and no others.
-const bool pinned = testsupport::pinFonts({
+const bool pinned = pinnedfonts::pin(QStringList{
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/noto/NotoSansHebrew-Regular.ttf",
     "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
