@@ -254,7 +254,9 @@ private slots:
                 if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
                     answering.stop();
                     dialog->selectFile(elsewhere);
-                    static_cast<QDialog*>(dialog)->accept();
+                    // Ended as a user's choice ends it, without the dialog's own checks of the typed name,
+                    // which may ask a question of their own that nobody here answers.
+                    static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
                 }
         });
         answering.start(20);
