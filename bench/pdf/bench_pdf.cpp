@@ -28,8 +28,10 @@ extern "C" {
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -133,11 +135,18 @@ void row(const QString& what, std::pair<double, double> figures, double perUnit 
                     figures.second > 0 && figures.first > 0 ? figures.first / figures.second : 0.0);
 }
 
-// The same work through MuPDF directly, in this process: the floor our layer adds to.
+// The same work through MuPDF directly, in this process: the floor our layer adds to. It is set up as the
+// layer sets MuPDF up, so that the two sides draw alike: a store of 64 MB, lock callbacks (the layer's
+// context is shared by its worker threads), and pages drawn from a display list (the layer records one per
+// page, to draw its tiles from). Drawn straight from the page into a store of MuPDF's default size, without
+// locks, plain MuPDF does less work: on the R reference manual about 3 % of a page's time goes to the
+// recording and 4 % to the locks.
 class PlainMuPDF {
 public:
     explicit PlainMuPDF(const QByteArray& bytes) : m_bytes(bytes) {
-        m_ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+        static fz_locks_context locks{nullptr, [](void*, int lock) { lockTable()[lock].lock(); },
+                                      [](void*, int lock) { lockTable()[lock].unlock(); }};
+        m_ctx = fz_new_context(nullptr, &locks, 64 << 20);
         fz_register_document_handlers(m_ctx);
     }
     ~PlainMuPDF() {
@@ -158,9 +167,11 @@ public:
     }
     void render(int index, double scale) {
         fz_page* page = fz_load_page(m_ctx, reinterpret_cast<fz_document*>(m_doc), index);
-        fz_pixmap* pixmap = fz_new_pixmap_from_page(m_ctx, page, fz_scale(float(scale), float(scale)),
-                                                    fz_device_rgb(m_ctx), 0);
+        fz_display_list* list = fz_new_display_list_from_page(m_ctx, page);
+        fz_pixmap* pixmap = fz_new_pixmap_from_display_list(m_ctx, list, fz_scale(float(scale), float(scale)),
+                                                            fz_device_rgb(m_ctx), 0);
         fz_drop_pixmap(m_ctx, pixmap);
+        fz_drop_display_list(m_ctx, list);
         fz_drop_page(m_ctx, page);
     }
     int pageCount() { return pdf_count_pages(m_ctx, m_doc); }
@@ -216,6 +227,11 @@ public:
     }
 
 private:
+    static std::array<std::mutex, FZ_LOCK_MAX>& lockTable() {
+        static std::array<std::mutex, FZ_LOCK_MAX> table;
+        return table;
+    }
+
     QByteArray m_bytes;
     uLong m_checksum = 0;
     fz_context* m_ctx = nullptr;
