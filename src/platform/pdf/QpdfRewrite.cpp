@@ -3,8 +3,8 @@
 // most processes never rewrite a file. PdfObjectStreams.cpp loads it on first use.
 #include "QpdfRewrite.h"
 
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -49,6 +49,13 @@ void refuseDeepTree(QPDF& pdf) {
             for (const QPDFObjectHandle& kid : kids.getArrayAsVector())
                 pending.emplace_back(kid, depth + 1);
     }
+}
+
+// Writes a file set up to go to memory and returns its bytes.
+QByteArray writtenBytes(QPDFWriter& writer) {
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
 bool isSpace(unsigned char c) {
@@ -150,10 +157,7 @@ extern "C" bool zeplaQpdfRewrite(const QByteArray& bytes, const QByteArray& pass
         writer.setOutputMemory();
         writer.setPreserveEncryption(true);
         writer.setObjectStreamMode(generateObjectStreams ? qpdf_o_generate : qpdf_o_preserve);
-        writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        written =
-            QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        written = writtenBytes(writer);
         return true;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
@@ -221,10 +225,7 @@ extern "C" bool zeplaQpdfTakePages(const QByteArray& bytes, const QByteArray& pa
         }
         QPDFWriter writer(taking);
         writer.setOutputMemory();
-        writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        written =
-            QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        written = writtenBytes(writer);
         return true;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
