@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Hostile-file mutants opened, given a square and saved as the application saves them, each copy compared
-with its original by other readers: the pages poppler (pdftoppm) and mutool draw and qpdf lists, the words
-pdftotext and `mutool draw -F txt` find on each page, and `qpdf --check` of the copy.
+with its original by other readers: the pages poppler (pdftoppm) and mutool draw and qpdf lists; the words
+pdftotext and `mutool draw -F txt` find on each page, and those mutool finds in qpdf's rewrite of the file
+(qpdf's reading, which repairs what MuPDF cannot open); and `qpdf --check` of the copy.
 
-A word is lost from a page when pdftotext and mutool both show it there in the original and neither shows
-it there in the copy; a page is lost when all of its words are. Copies with fewer pages than at least two
+A word is lost from a page when at least two of those three readings show it there in the original and none
+shows it on the copy's page that keeps most of that page's words (the page at the same place, or another where
+readers walked a tangled page tree each in their own order); a page is lost when all of its words are. Copies with fewer pages than at least two
 readers draw in the original are counted beside them: readers draw pages of their own for kids of the page
 tree that are no page. A refused save writes nothing and loses nothing.
 
@@ -76,12 +78,21 @@ def reading(path, password, scratch):
     rc, text = run(['qpdf', '--show-pages'] + (['--password=' + password] if password else []) + [path])
     if rc in (0, 3):
         shown['qpdf'] = len(re.findall(r'^page \d+:', text, re.M))
+    # qpdf: the words mutool finds in qpdf's rewrite of the file, page by page as qpdf reads them
+    clear(scratch)
+    rewritten = os.path.join(scratch, 'qpdf.pdf')
+    rc, _ = run(['qpdf', '--decrypt'] + (['--password=' + password] if password else []) + [path, rewritten])
+    qpdf_words = [collections.Counter() for _ in range(claimed)]
+    if rc in (0, 3) and os.path.exists(rewritten):
+        run(['mutool', 'draw', '-q', '-F', 'txt', '-o', out, rewritten, '1-%d' % claimed])
+        qpdf_words = [words_of(out % (i + 1)) if os.path.exists(out % (i + 1)) else collections.Counter()
+                      for i in range(claimed)]
     rc, text = run(['pdftotext', '-l', str(MAX_PAGES)] + (['-upw', password] if password else []) +
                    [path, '-'])
     parts = text.split('\f') if rc is not None else []
     pdftotext_words = [collections.Counter(parts[i].split()) if i < len(parts) else collections.Counter()
                        for i in range(claimed)]
-    return shown, pdftotext_words, mutool_words
+    return shown, list(zip(pdftotext_words, mutool_words, qpdf_words))
 
 
 def agreed(counts):
@@ -112,26 +123,36 @@ def check(build, path):
         return r
     r['result'] = 'saved'
     scratch = stem + '.scratch'
-    before, before_pt, before_mu = reading(path, password, scratch)
-    after, after_pt, after_mu = reading(copy, password, scratch)
+    before, before_words = reading(path, password, scratch)
+    after, after_words = reading(copy, password, scratch)
     r['pages before'], r['pages after'] = before, after
     # Fewer pages drawn than at least two readers draw in the original; readers draw pages of their own for
     # kids that are no page (null, a number), so this alone is no loss.
     r['fewer pages'] = max(0, (agreed(before) or 0) - (agreed(after) or 0))
+    # A page of the copy stands where the original's page did, or elsewhere where the original's page tree
+    # was a tangle that readers walk each in their own order (pages shown twice, kids that loop).
+    copy_pages = []
+    for readers in after_words:
+        kept = collections.Counter()
+        for words in readers:
+            kept |= words
+        copy_pages.append(kept)
     lost_pages, lost_words = [], {}
-    for i in range(len(before_pt)):
-        shown = before_pt[i] & before_mu[i]
+    for i, readers in enumerate(before_words):
+        shown = (readers[0] & readers[1]) | (readers[0] & readers[2]) | (readers[1] & readers[2])
         if not shown:
             continue
-        kept = (after_pt[i] | after_mu[i]) if i < len(after_pt) else collections.Counter()
-        missing = sum((shown - kept).values())
+        at = [copy_pages[i]] if i < len(copy_pages) else []
+        missing = min(sum((shown - kept).values()) for kept in at + copy_pages + [collections.Counter()])
         if missing == sum(shown.values()):
             lost_pages.append(i + 1)
         if missing:
             lost_words[i + 1] = missing
     r['lost pages'], r['lost words'] = lost_pages, lost_words
-    rc, out = run(['qpdf', '--check'] + (['--password=' + password] if password else []) + [copy])
-    r['qpdf check'] = {0: 'ok', 3: 'warnings'}.get(rc, 'errors')
+    def qpdf_check(file):
+        rc, _ = run(['qpdf', '--check'] + (['--password=' + password] if password else []) + [file])
+        return {0: 'ok', 3: 'warnings'}.get(rc, 'errors')
+    r['qpdf check'], r['qpdf check before'] = qpdf_check(copy), qpdf_check(path)
     clear(scratch)
     os.rmdir(scratch)
     return r
@@ -147,6 +168,9 @@ def main():
     jobs = int(os.environ.get('MUTANT_JOBS', '3'))
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         results = list(pool.map(lambda p: check(build, p), files))
+    with open(os.path.join(work, 'results.txt'), 'w') as f:
+        for r in results:
+            f.write(repr(r) + '\n')
     tally = collections.Counter()
     for r in results:
         tally[r['result']] += 1
@@ -160,12 +184,14 @@ def main():
     print('crashes %d, hangs %d, saved %d, refused %d, not opened %d' % (
         crashes, tally['hang'], tally['saved'], tally['refused'], tally['not opened']))
     print('copies losing pages %d (%d pages), copies losing words %d (%d words), copies with fewer pages '
-          'than two readers draw in the original %d, copies qpdf --check finds errors in %d' % (
+          'than two readers draw in the original %d, copies qpdf --check finds errors in %d (%d of them '
+          'in files it found none in)' % (
               sum(1 for r in saved if r['lost pages']), sum(len(r['lost pages']) for r in saved),
               sum(1 for r in saved if r['lost words']),
               sum(sum(r['lost words'].values()) for r in saved),
               sum(1 for r in saved if r['fewer pages']),
-              sum(1 for r in saved if r['qpdf check'] == 'errors')))
+              sum(1 for r in saved if r['qpdf check'] == 'errors'),
+              sum(1 for r in saved if r['qpdf check'] == 'errors' and r['qpdf check before'] != 'errors')))
 
 
 if __name__ == '__main__':
