@@ -19,10 +19,6 @@ QByteArray stream(const QByteArray& dict, const QByteArray& data) {
     return "<< " + dict + " /Length " + num(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
-// The resources a page needs for its words to show in every reader.
-const QByteArray fontResources = "/Resources << /Font << /Helvetica << /Type /Font /Subtype /Type1 /BaseFont "
-                                 "/Helvetica >> >> >> ";
-
 QByteArray text(const QByteArray& words) {
     return stream({}, "BT /Helvetica 14 Tf 20 150 Td (" + words + ") Tj ET");
 }
@@ -40,8 +36,7 @@ QByteArray deflated(const QByteArray& data) {
 // `pageExtra` on page 3), their contents 5 and 6, then `extra` from 7 on.
 QByteArray twoPages(const QByteArray& catalogExtra = {}, const QByteArray& nodeBody = {},
                     const QByteArray& pageExtra = {}, const QList<QByteArray>& extra = {}) {
-    const QByteArray page =
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] " + fontResources + "/Contents ";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents ";
     return assemblePdf(
         QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>",
                           nodeBody.isEmpty() ? "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>" : nodeBody,
@@ -56,8 +51,8 @@ QByteArray deepTree(int depth) {
         const QByteArray parent = i ? " /Parent " + ref(i + 1) : QByteArray();
         objects << "<< /Type /Pages /Kids [" + ref(i + 3) + "] /Count 1" + parent + " >>";
     }
-    objects << "<< /Type /Page /Parent " + ref(depth + 1) + " /MediaBox [0 0 300 200] " + fontResources +
-                   "/Contents " + ref(depth + 3) + " >>"
+    objects << "<< /Type /Page /Parent " + ref(depth + 1) + " /MediaBox [0 0 300 200] /Contents " +
+                   ref(depth + 3) + " >>"
             << text("Hostile deep page");
     return assemblePdf(objects);
 }
