@@ -59,6 +59,7 @@ void WindowPinger::start(std::uint32_t window) {
     stop();
     m_roundTrips.clear();
     m_unanswered = false;
+    m_lastAnswer = {};
     m_window = window;
     m_running = true;
     m_thread = std::thread([this] { run(); });
@@ -82,6 +83,11 @@ WindowPinger::Figures WindowPinger::stop() {
             int(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 50; }));
     }
     return figures;
+}
+
+WindowPinger::Answer WindowPinger::lastAnswer() {
+    const std::lock_guard lock(m_mutex);
+    return m_lastAnswer;
 }
 
 void WindowPinger::run() {
@@ -120,12 +126,14 @@ void WindowPinger::run() {
             }
             std::free(event);
         }
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - sent).count();
         {
             const std::lock_guard lock(m_mutex);
-            if (answered)
+            if (answered) {
                 m_roundTrips.push_back(ms);
+                m_lastAnswer = {sent, now};
+            }
             m_unanswered = m_unanswered || timedOut;
         }
         std::this_thread::sleep_for(pingInterval);

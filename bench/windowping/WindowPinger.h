@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,12 @@ public:
     void start(std::uint32_t window);
     // Stops and returns the round trips since `start`.
     Figures stop();
+    // When the last answered ping was sent and when its answer came; the epoch before any answer. An answer
+    // to a ping sent after some input means the window has read that input.
+    struct Answer {
+        std::chrono::steady_clock::time_point sent, answered;
+    };
+    Answer lastAnswer();
 
 private:
     void run();
@@ -45,4 +52,5 @@ private:
     std::mutex m_mutex;
     std::vector<double> m_roundTrips;
     bool m_unanswered = false;
+    Answer m_lastAnswer;
 };

@@ -25,6 +25,7 @@ namespace {
 constexpr int scrollStep = 40;  // pixels per arrow key
 constexpr int wheelNotch = 120; // pixels per notch of a mouse wheel
 constexpr int smoothScrollMs = 160;
+constexpr int frameMs = 16;
 constexpr double zoomPerNotch = 1.1; // Ctrl+wheel: one notch zooms by a tenth
 const QColor selectionColor(164, 205, 255);
 const QColor pageShadowColor(0, 0, 0, 50);
@@ -66,6 +67,9 @@ PDFView::PDFView(QWidget* parent)
     m_geometryLoader.setInterval(0);
     connect(&m_geometryLoader, &QTimer::timeout, this, &PDFView::loadMoreGeometry);
     connect(m_renderer, &TileRenderer::idle, this, &PDFView::renderingIdle);
+    m_catchUp.setSingleShot(true);
+    m_catchUp.setInterval(frameMs);
+    connect(&m_catchUp, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
 }
 
 // The tiles of a document no view shows any more would only wait in the cache to be pushed out.
@@ -259,7 +263,13 @@ void PDFView::scrollContentsBy(int, int) {
     ensureGeometry(
         m_layout.pagesBetween(scrollOffset().y(), scrollOffset().y() + viewport()->height()).second);
     placeFormEditor();
-    viewport()->update();
+    // Behind the paging keys the view is drawn once a frame, not at every page passed.
+    if (isBehind()) {
+        if (!m_catchUp.isActive())
+            m_catchUp.start();
+    } else {
+        viewport()->update();
+    }
     if (!m_navigating)
         updateCurrentPage();
 }
@@ -354,10 +364,21 @@ void PDFView::goToPage(int index, std::optional<QPointF> pagePoint) {
         if (target.x() < x || target.x() > x + viewport()->width())
             x = target.x() - viewport()->width() / 2.0;
     }
+    notePageTurn();
     m_navigating = true;
     scrollTo(x, y);
     m_navigating = false;
     setCurrentPage(index);
+}
+
+void PDFView::notePageTurn() {
+    m_quickTurn = m_sinceTurn.isValid() && m_sinceTurn.elapsed() < frameMs;
+    m_sinceTurn.start();
+    ++m_turnsSincePaint;
+}
+
+bool PDFView::isBehind() const {
+    return m_turnsSincePaint > 1 || (m_turnsSincePaint == 1 && m_quickTurn);
 }
 
 void PDFView::goToOutlineItem(const pdf::OutlineItem& item) {
@@ -489,7 +510,7 @@ int PDFView::scaleKey() const {
 }
 
 bool PDFView::isRenderingIdle() const {
-    return m_renderer->isIdle();
+    return m_renderer->isIdle() && !m_catchUp.isActive();
 }
 
 void PDFView::paintEvent(QPaintEvent* event) {
@@ -499,6 +520,12 @@ void PDFView::paintEvent(QPaintEvent* event) {
         return;
     const quint64 revision = m_document->revision();
     const QRectF view = viewport()->rect();
+    // Behind the paging keys, the pages passed are drawn with what is at hand; what they miss is neither
+    // recorded nor asked for, and what was asked for them before is dropped.
+    const bool behind = isBehind();
+    m_turnsSincePaint = 0;
+    if (behind && !m_catchUp.isActive())
+        m_catchUp.start();
     std::set<TileKey> wanted;
     bool allComplete = true;
     const auto [first, last] = m_layout.pagesBetween(scrollOffset().y(), scrollOffset().y() + view.height());
@@ -511,7 +538,7 @@ void PDFView::paintEvent(QPaintEvent* event) {
             painter.fillRect(page.adjusted(-1, -1, 1, 1), pageEdgeColor);
         }
         painter.fillRect(page, Qt::white);
-        const bool complete = visitTiles(&painter, i, view, revision, wanted);
+        const bool complete = visitTiles(&painter, i, view, revision, wanted, !behind);
         allComplete &= complete;
         if (pageCache(i).failed)
             drawErrorMark(painter, page);
@@ -527,10 +554,14 @@ void PDFView::paintEvent(QPaintEvent* event) {
         painter.restore();
         emit pageDrawn(i, complete);
     }
-    if (allComplete)
+    // Half a screen beyond each edge is drawn ahead of time, so scrolling finds it ready; but only once what
+    // is on screen is all there. Newer requests are drawn first, so asking ahead at once would put the pages
+    // beside the screen before the one on it; and a view paged faster than it can draw (a key held down)
+    // would record and draw pages beside each page it passes. What was asked ahead before is dropped.
+    if (allComplete) {
         m_settledScaleKey = scaleKey();
-    // Half a screen beyond each edge is drawn ahead of time, so scrolling finds it ready.
-    requestTiles(view.adjusted(0, -view.height() / 2, 0, view.height() / 2), revision, wanted);
+        requestTiles(view.adjusted(0, -view.height() / 2, 0, view.height() / 2), revision, wanted);
+    }
     m_renderer->setWanted(std::move(wanted));
     forgetPagesOutside(first - keptPagesAround, last + keptPagesAround);
 }
@@ -569,7 +600,7 @@ void PDFView::drawTile(QPainter& painter, int pageIndex, const TileKey& key, con
 }
 
 bool PDFView::visitTiles(QPainter* painter, int pageIndex, const QRectF& viewArea, quint64 revision,
-                         std::set<TileKey>& wanted) {
+                         std::set<TileKey>& wanted, bool ask) {
     PageCache& cache = pageCache(pageIndex);
     if (cache.failed)
         return true;
@@ -600,7 +631,7 @@ bool PDFView::visitTiles(QPainter* painter, int pageIndex, const QRectF& viewAre
             if (tile && painter)
                 drawTile(*painter, pageIndex, tileKey, tile->image);
             complete &= tile.has_value();
-            if (tile && tile->revision == revision)
+            if (!ask || (tile && tile->revision == revision))
                 continue;
             if (m_renderer->isPending(tileKey, revision))
                 continue;
@@ -835,9 +866,12 @@ void PDFView::keyPressEvent(QKeyEvent* event) {
         goToPage(event->key() == Qt::Key_Home ? 0 : m_layout.pageCount() - 1);
         return;
     }
+    if (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp)
+        notePageTurn();
     // Space pages down and Shift+Space up, by a screen, as Page Down and Page Up do.
     if (event->key() == Qt::Key_Space &&
         (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ShiftModifier)) {
+        notePageTurn();
         m_scrollAnimation->stop();
         verticalScrollBar()->triggerAction(event->modifiers() == Qt::ShiftModifier
                                                ? QAbstractSlider::SliderPageStepSub

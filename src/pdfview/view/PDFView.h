@@ -102,7 +102,8 @@ public:
     // Follows a link: a page of this document, or an address opened with the desktop.
     void followLink(const pdf::Link& link);
 
-    // Whether every tile asked for has come back.
+    // Whether every tile asked for has come back, and no paint is due to ask for the page a view that was
+    // behind the paging keys came to rest on.
     bool isRenderingIdle() const;
 
 signals:
@@ -193,9 +194,9 @@ private:
     std::optional<pdf::FormWidget> widgetAt(int pageIndex, const QPointF& pagePoint);
 
     // The tiles of the page that meet `viewArea`: drawn when a painter is given, and collected as wanted
-    // (and to be requested when missing or out of date). Returns whether all of them were there.
+    // (and, when `ask`, requested when missing or out of date). Returns whether all of them were there.
     bool visitTiles(QPainter* painter, int pageIndex, const QRectF& viewArea, quint64 revision,
-                    std::set<TileKey>& wanted);
+                    std::set<TileKey>& wanted, bool ask = true);
     // Columns and rows of the page's tiles at scale key `key` that meet `viewArea`; empty when none do.
     struct TileRange {
         int firstColumn = 0, lastColumn = -1, firstRow = 0, lastRow = -1;
@@ -210,6 +211,13 @@ private:
     void drawErrorMark(QPainter& painter, const QRectF& pageRect);
     void tileArrived(const TileKey& key, quint64 revision, const QImage& image);
     int scaleKey() const;
+
+    // A page turned by navigation or a paging key. Turned faster than a frame, or more than once between
+    // two paints, the view is behind: it is drawn once a frame, with what is at hand, recording and asking
+    // for no page, until a frame passes without a turn; then it draws the page it came to rest on. A key
+    // held down costs that page, not every page passed.
+    void notePageTurn();
+    bool isBehind() const;
 
     void setSelection(const TextPosition& anchor, const TextPosition& head);
     // Offers the selection as the X11 primary selection, for middle-click pasting, once a gesture ends.
@@ -239,6 +247,10 @@ private:
 
     TileRenderer* m_renderer;
     int m_settledScaleKey = 0; // the scale key at which every visible page was last drawn in full
+    int m_turnsSincePaint = 0;
+    bool m_quickTurn = false; // the last page turn came within a frame of the one before
+    QElapsedTimer m_sinceTurn;
+    QTimer m_catchUp; // the paint that draws where a view that was behind came to rest
     std::map<int, PageCache> m_pages;
 
     Gesture m_gesture = Gesture::None;

@@ -1,5 +1,6 @@
 #include "MappedFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <unordered_map>
 
 namespace zepla::pdf {
 
@@ -23,6 +26,8 @@ namespace {
 // How much of each end of a file is looked at to tell whether it is a PDF: the header may stand anywhere in
 // the first kilobyte, and the end-of-file marker in the last.
 constexpr qsizetype kEnd = 1024;
+// How much of a file is copied at a time when it is made our own.
+constexpr std::size_t kCopyPiece = 8 * 1024 * 1024;
 
 // --- reads past the end of a file cut short while it is mapped ---
 //
@@ -97,6 +102,152 @@ void unguardRange(void* address) {
         return;
     }
 }
+
+// --- bytes kept as they were read ---
+//
+// MuPDF reads a document's objects from its file as they are first needed, long after opening. Were the file
+// rewritten in place meanwhile, it would read another file's bytes at the old offsets, take them for damage,
+// rebuild the document from them and lose the user's edits with the document it rebuilt. So the bytes a
+// document is read from never change under it: the file is held under a read lease, which makes the kernel
+// hold back any program opening it for writing (or cutting it short) until we let go; we then copy the file,
+// still as it was, to an unlinked file of our own, map the copy over the file's mapping at the same address
+// (whoever is reading sees the same bytes throughout), and let go. A file that cannot be leased (someone else
+// has it open for writing, it belongs to another user, its file system knows no leases) is copied so as it is
+// opened. The copy is file-backed, never the process's heap.
+
+// A copy of the `size` bytes at `address`, still unlinked, ready to be mapped; -1 when none could be made. A
+// copy of a file cut short meanwhile is as long as the mapping, zeros where the file no longer reaches.
+int copyOf(const void* address, std::size_t size) {
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fd = ::memfd_create("zepla-document", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const auto* bytes = static_cast<const char*>(address);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t piece = std::min(kCopyPiece, size - done);
+        const ssize_t n = ::pwrite(fd, bytes + done, piece, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        // What was read of the file is given back as the copy goes on.
+        ::madvise(const_cast<char*>(bytes) + (done & ~(g_pageSize - 1)), std::size_t(n), MADV_DONTNEED);
+        done += std::size_t(n);
+    }
+    return fd;
+}
+
+// Maps a copy of the bytes at `address` in their place. Whether they are now our own.
+bool keepPrivate(void* address, std::size_t size) {
+    const int copy = copyOf(address, size);
+    if (copy < 0)
+        return false;
+    const bool mapped = ::mmap(address, size, PROT_READ, MAP_PRIVATE | MAP_FIXED, copy, 0) != MAP_FAILED;
+    ::close(copy);
+    return mapped;
+}
+
+// The files held under a lease, by the address of their mapping, and the thread that copies one when another
+// program is about to write it. The signal that a lease is being broken only wakes that thread, which asks
+// each file whether it is the one.
+class LeaseKeeper {
+public:
+    static LeaseKeeper& instance() {
+        static LeaseKeeper* keeper = new LeaseKeeper; // never destroyed: its thread runs to the end
+        return *keeper;
+    }
+
+    // Whether the file open as `fd` (which this takes) could be leased for the mapping at `address`.
+    bool hold(int fd, void* address, std::size_t size) {
+        if (m_wake[1] < 0) {
+            ::close(fd);
+            return false;
+        }
+        std::lock_guard lock(m_mutex);
+        const bool leased = ::fcntl(fd, F_SETSIG, SIGIO) == 0 && ::fcntl(fd, F_SETOWN, ::getpid()) == 0 &&
+                            ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+        if (!leased) {
+            ::close(fd);
+            return false;
+        }
+        m_files[address] = {size, fd};
+        return true;
+    }
+
+    // Lets go of the file mapped at `address`, if it is still held.
+    void release(void* address) {
+        std::lock_guard lock(m_mutex);
+        if (const auto it = m_files.find(address); it != m_files.end()) {
+            ::close(it->second.fd);
+            m_files.erase(it);
+        }
+    }
+
+private:
+    struct Held {
+        std::size_t size;
+        int fd;
+    };
+
+    LeaseKeeper() {
+        if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            m_wake[0] = m_wake[1] = -1;
+            return;
+        }
+        s_wake = m_wake[1];
+        struct sigaction action {};
+        action.sa_sigaction = onLeaseBreaking;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGIO, &action, &s_previous);
+        std::thread([this] { run(); }).detach();
+    }
+
+    static void onLeaseBreaking(int number, siginfo_t* info, void* context) {
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(s_wake, &byte, 1);
+        errno = saved;
+        // Another part of the process may listen for the same signal.
+        if ((s_previous.sa_flags & SA_SIGINFO) && s_previous.sa_sigaction)
+            s_previous.sa_sigaction(number, info, context);
+        else if (s_previous.sa_handler != SIG_DFL && s_previous.sa_handler != SIG_IGN)
+            s_previous.sa_handler(number);
+    }
+
+    void run() {
+        const int flags = ::fcntl(m_wake[0], F_GETFL);
+        ::fcntl(m_wake[0], F_SETFL, flags & ~O_NONBLOCK);
+        for (;;) {
+            char bytes[64];
+            const ssize_t n = ::read(m_wake[0], bytes, sizeof bytes);
+            if (n < 0 && errno != EINTR)
+                return;
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_files.begin(); it != m_files.end();) {
+                if (::fcntl(it->second.fd, F_GETLEASE) == F_RDLCK) {
+                    ++it;
+                    continue;
+                }
+                // The writer waits until the lease is let go, which closing the file does.
+                keepPrivate(it->first, it->second.size);
+                ::close(it->second.fd);
+                it = m_files.erase(it);
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<void*, Held> m_files;
+    int m_wake[2] = {-1, -1};
+    static inline int s_wake = -1;
+    static inline struct sigaction s_previous {};
+};
 
 // --- opening ---
 
@@ -248,6 +399,10 @@ Result<std::shared_ptr<const MappedFile>> MappedFile::open(const QString& path) 
         ::munmap(address, size);
         return Error{Error::Kind::Failed, QStringLiteral("Too many files are open.")};
     }
+    // Should no copy be possible either (no room for it), the file is read where it lies, as it is.
+    const int leased = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+    if (leased < 0 || !LeaseKeeper::instance().hold(leased, address, size))
+        keepPrivate(address, size);
     return std::shared_ptr<const MappedFile>(new MappedFile(address, size));
 }
 
@@ -256,6 +411,7 @@ MappedFile::MappedFile(void* address, std::size_t size)
       m_bytes(QByteArray::fromRawData(static_cast<const char*>(address), qsizetype(size))) {}
 
 MappedFile::~MappedFile() {
+    LeaseKeeper::instance().release(m_address);
     unguardRange(m_address);
     ::munmap(m_address, m_size);
 }

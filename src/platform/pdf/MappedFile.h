@@ -1,5 +1,6 @@
 // A PDF file's bytes for reading, mapped read-only from the file: opening never reads a file whole into
-// memory, and the memory its pages take is the system's file cache, given back whenever it is short.
+// memory, and the memory its pages take is the system's file cache, given back whenever it is short. The
+// bytes stay as they were read for as long as they are mapped, whatever another program does to the file.
 #pragma once
 
 #include "PdfContext.h"
@@ -17,15 +18,17 @@ class MappedFile {
 public:
     // The file at `path`, once it is known to be a regular file (a device, a FIFO or a folder named .pdf
     // never ends or never answers) that starts like a PDF. Nothing past its first and last kilobyte is read
-    // here. Errors: Damaged for a file that is not a PDF, Failed when it cannot be read.
+    // here, unless the file cannot be held as it is (it is then copied, see MappedFile.cpp). Errors: Damaged
+    // for a file that is not a PDF, Failed when it cannot be read.
     static Result<std::shared_ptr<const MappedFile>> open(const QString& path);
 
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    // The bytes, without a copy: valid while this object lives. A file cut short by another program while
-    // it is mapped reads as zeros past its new end, where a plain mapping would end the process.
+    // The bytes, without a copy: valid while this object lives. A file cut short by another program before
+    // it could be held as it was reads as zeros past its new end, where a plain mapping would end the
+    // process.
     const QByteArray& bytes() const { return m_bytes; }
     // Gives back the memory of the pages read so far; they are read from the file again when next needed.
     void release() const;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -33,10 +34,14 @@ ThumbnailListView::ThumbnailListView(document::PDFEditorDocument* document, QWid
     viewport()->setAcceptDrops(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(24);
-    m_scrollAnimation->setDuration(200);
+    m_scrollAnimation->setDuration(glideMs);
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { verticalScrollBar()->setValue(value.toInt()); });
+    // At rest: the rows on screen now are worth their thumbnails.
+    m_followRest.setSingleShot(true);
+    m_followRest.setInterval(glideMs);
+    connect(&m_followRest, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     connect(&m_loader, &ThumbnailLoader::thumbnailReady, this, &ThumbnailListView::thumbnailArrived);
     reload();
 }
@@ -117,6 +122,22 @@ void ThumbnailListView::scrollToCentre(int row, bool animated) {
     m_scrollAnimation->start();
 }
 
+void ThumbnailListView::followPage(std::optional<int> index) {
+    setCurrentPage(index);
+    if (!index)
+        return;
+    // Still gliding to the page before, the view pages faster than a glide takes: the list keeps up by
+    // jumping. A glide started anew at every page would crawl through its ease-in, far behind the view.
+    const int from = verticalScrollBar()->value();
+    scrollToCentre(*index, m_scrollAnimation->state() != QAbstractAnimation::Running);
+    if (m_scrollAnimation->state() == QAbstractAnimation::Running || verticalScrollBar()->value() != from)
+        m_followRest.start();
+}
+
+bool ThumbnailListView::isGliding() const {
+    return m_scrollAnimation->state() == QAbstractAnimation::Running || m_followRest.isActive();
+}
+
 void ThumbnailListView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const auto pdf = m_document->pdfDocument();
@@ -125,6 +146,7 @@ void ThumbnailListView::paintEvent(QPaintEvent* event) {
         m_pictures.clear();
         m_picturesSerial = pdf->serial();
     }
+    const bool gliding = isGliding();
     std::vector<int> missing;
     QSet<int> painted;
     for (int row = rowAtContentY(offset + event->rect().top()); row >= 0 && row < rowCount(); ++row) {
@@ -138,7 +160,8 @@ void ThumbnailListView::paintEvent(QPaintEvent* event) {
         const int page = pdf->page(row).objectNumber();
         painted.insert(page);
         if (const auto picture =
-                pictureFor(*pdf, row, page, ThumbnailCell::pictureRect(rect, aspectRatio).size())) {
+                gliding ? std::nullopt
+                        : pictureFor(*pdf, row, page, ThumbnailCell::pictureRect(rect, aspectRatio).size())) {
             cell.picture = *picture;
         } else {
             missing.push_back(row);
@@ -152,6 +175,9 @@ void ThumbnailListView::paintEvent(QPaintEvent* event) {
         m_pictures.removeIf([&painted](const auto& entry) { return !painted.contains(entry.key()); });
     if (const QRect marker = dropMarker(); !marker.isNull())
         painter.fillRect(marker, Color::brandBlue());
+    // Gliding, nothing is asked for, and what still waited is dropped: those rows are gone by now.
+    if (gliding)
+        missing.clear();
     m_loader.setDevicePixelRatio(devicePixelRatioF());
     m_loader.request(pdf, missing);
 }

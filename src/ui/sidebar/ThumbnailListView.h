@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 
 #include <optional>
 #include <vector>
@@ -26,6 +27,7 @@ class ThumbnailListView : public QAbstractScrollArea {
 
 public:
     static constexpr int padding = 12;
+    static constexpr int glideMs = 200;
     static constexpr int spacing = 12;
 
     explicit ThumbnailListView(document::PDFEditorDocument* document, QWidget* parent = nullptr);
@@ -42,6 +44,14 @@ public:
     QRect rowRect(int row) const;
     // Scrolls so that the row sits at the centre of the visible area, as far as the list allows.
     void scrollToCentre(int row, bool animated);
+    // Highlights the PDF view's page and glides to centre it, or jumps there while still gliding to the page
+    // before. While it follows the view it unpacks and asks for no thumbnail, showing only the pictures at
+    // hand: the rows it passes are gone before a thumbnail could show, and a view paging fast needs the UI
+    // thread. The rows it comes to rest on are asked for then.
+    void followPage(std::optional<int> index);
+    // Whether the list is gliding or jumping after the view's page, leaving thumbnails alone: until a glide's
+    // length has passed since it last followed.
+    bool isGliding() const;
 
     ThumbnailLoader& loader() { return m_loader; }
     // Where the dragged page would land, drawn as a line between rows while a page is dragged over the
@@ -102,6 +112,7 @@ private:
     int m_pressedRow = -1;
     QPoint m_pressPosition;
     QVariantAnimation* m_scrollAnimation;
+    QTimer m_followRest; // runs from each follow of the view's page until the list may rest
 };
 
 } // namespace zepla::ui

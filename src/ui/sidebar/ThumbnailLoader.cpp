@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -59,9 +60,13 @@ void ThumbnailLoader::request(const std::shared_ptr<pdf::Document>& document, co
     startWaiting();
 }
 
+// One page is recorded per turn of the event loop: recording runs on the UI thread, and a screenful of pages
+// recorded at once held the window for as long as all of them took (when the list came to rest after the
+// view had paged, for one).
 void ThumbnailLoader::startWaiting() {
     const std::shared_ptr<pdf::Document> document = m_document.lock();
-    while (document && m_running < m_maxRunning && !m_waiting.empty()) {
+    bool recorded = false;
+    while (document && m_running < m_maxRunning && !m_waiting.empty() && !recorded) {
         const int page = m_waiting.front();
         m_waiting.pop_front();
         // Keyed now: a render that an edit overtakes lands under the old revision, where nobody looks.
@@ -70,6 +75,7 @@ void ThumbnailLoader::startWaiting() {
             continue;
         // Recording is quick and needs the document; the rasterising that follows does not.
         auto list = document->displayList(page);
+        recorded = true;
         if (!list) {
             m_failed.insert(key);
             continue;
@@ -89,6 +95,13 @@ void ThumbnailLoader::startWaiting() {
                         self->finished(key, page, rendered);
                 },
                 Qt::QueuedConnection);
+        });
+    }
+    if (document && m_running < m_maxRunning && !m_waiting.empty() && !m_startScheduled) {
+        m_startScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_startScheduled = false;
+            startWaiting();
         });
     }
 }

@@ -40,7 +40,9 @@ public:
     void request(const std::shared_ptr<pdf::Document>& document, const std::vector<int>& pages);
 
     // Renders waiting or running.
-    bool isBusy() const { return !m_waiting.empty() || m_running > 0; }
+    bool isBusy() const { return hasWaiting() || m_running > 0; }
+    // Pages asked for that are not being rendered yet.
+    bool hasWaiting() const { return !m_waiting.empty(); }
 
 signals:
     // A thumbnail of this page landed in the cache.
@@ -56,6 +58,7 @@ private:
     QSet<QString> m_failed;    // pages that cannot be drawn keep their placeholder instead of being retried
     int m_running = 0;
     int m_maxRunning;
+    bool m_startScheduled = false; // the next page is recorded on the next turn of the event loop
     qreal m_devicePixelRatio = 1.0;
 };
 

@@ -74,14 +74,19 @@ ThumbnailSidebar::ThumbnailSidebar(document::PDFEditorDocument* document,
         menu->popup(at);
     });
     connect(m_document, &document::PDFEditorDocument::changed, m_list, &ThumbnailListView::reload);
+    // The list follows the view's page at most once a frame, to the page of that moment: a view paging
+    // faster than that (a key held down) would otherwise have the list start a glide for every page.
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(followIntervalMs);
+    connect(&m_followTimer, &QTimer::timeout, this, [this] { m_list->followPage(m_followedPage); });
     if (m_coordinator) {
         // Nothing scrolls when the sidebar first shows; every later page change centres the new page.
         m_list->setCurrentPage(m_coordinator->currentPageIndex());
         connect(m_coordinator, &pdfview::PDFViewCoordinator::currentPageIndexChanged, this,
                 [this](std::optional<int> index) {
-                    m_list->setCurrentPage(index);
-                    if (index)
-                        m_list->scrollToCentre(*index, true);
+                    m_followedPage = index;
+                    if (!m_followTimer.isActive())
+                        m_followTimer.start();
                 });
     }
 }

@@ -9,6 +9,7 @@
 #include "ui/sidebar/SidebarSheet.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -53,6 +54,8 @@ public:
     static constexpr int minimumWidth = 180;
     static constexpr int idealWidth = 240;
     static constexpr int maximumWidth = 320;
+    // How often at most the list follows the view's page: once a frame.
+    static constexpr int followIntervalMs = 16;
 
     // The document, the coordinator and the undo manager belong to the window and outlive the sidebar.
     ThumbnailSidebar(document::PDFEditorDocument* document, pdfview::PDFViewCoordinator* coordinator,
@@ -147,6 +150,8 @@ private:
     QMenu* m_pageToolsMenu = nullptr;
     SelectionBar* m_selectionBar;
     ThumbnailListView* m_list;
+    QTimer m_followTimer;
+    std::optional<int> m_followedPage; // the view's page as last announced, followed at the next tick
 };
 
 } // namespace zepla::ui

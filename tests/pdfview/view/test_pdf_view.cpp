@@ -17,6 +17,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <set>
+#include <vector>
+
 using namespace zepla;
 using pdfview::PDFView;
 
@@ -173,6 +176,37 @@ private slots:
         QCOMPARE(view.currentPageIndex(), 11);
         QTest::keyClick(&view, Qt::Key_Home);
         QCOMPARE(view.currentPageIndex(), 0);
+    }
+
+    // Pages turned faster than the view draws (a key held down, the presses read in one turn): the paint
+    // right after them asks for nothing, a paint a frame later asks for the page arrived at, which is drawn
+    // before anything beside it; the pages passed are never drawn, and only then are the pages beside it
+    // drawn ahead.
+    void pagingDrawsThePageArrivedAtFirst() {
+        ShownView shown(open(fixtures::makeTextPdf(40)), 1.0, {700, 500});
+        PDFView& view = shown.view;
+        QVERIFY(QTest::qWaitFor([&] { return view.isRenderingIdle(); }, testsupport::hangGuardMs));
+        std::vector<int> before; // pages whose tiles came before the page arrived at was drawn whole
+        std::set<int> after;
+        int drawsBeforeTiles = 0;
+        bool complete = false;
+        connect(&view, &PDFView::pageImageReady, this,
+                [&](int page) { complete ? void(after.insert(page)) : before.push_back(page); });
+        connect(&view, &PDFView::pageDrawn, this, [&](int page, bool whole) {
+            if (page != 20)
+                return;
+            drawsBeforeTiles += before.empty() ? 1 : 0;
+            complete |= whole;
+        });
+        for (int i = 0; i < 20; ++i)
+            view.goToNextPage();
+        QCOMPARE(view.currentPageIndex(), 20);
+        QTRY_VERIFY(complete);
+        QVERIFY(drawsBeforeTiles >= 2);
+        QVERIFY(!before.empty());
+        for (int page : before)
+            QCOMPARE(page, 20);
+        QTRY_VERIFY(after.count(19)); // the end of the page above, half a screen ahead
     }
 
     // The rest of a long document's page sizes are read while the view is shown only: a hidden view (its

@@ -1,6 +1,7 @@
 // Reading a file to open it: only regular files that start like a PDF are read further, a file of any size
-// opens without being read into memory, a file cut short by another program while it is open reads as
-// damage (never the end of the process), and a truncated scan that other readers render opens.
+// opens without being read into memory, a file cut short or rewritten by another program while it is open
+// reads as it was opened (or, cut before it could be held so, as damage, never the end of the process), and a
+// truncated scan that other readers render opens.
 #include "ExternalTool.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
@@ -184,6 +185,56 @@ private slots:
         if (!saved.ok())
             qInfo("save refused: %s", qPrintable(saved.error().message));
         QVERIFY(d->originalBytes().size() > 400);
+    }
+
+    // Another program writes the open file in place, before the document has read most of its pages: the
+    // document goes on reading the file as it was opened, never a mix of both files, and the edit made before
+    // stays (a page read from the new bytes at the old places would make MuPDF rebuild the document from
+    // them, edits lost). So too when the file could not be held as it was, being open for writing already.
+    void aFileRewrittenInPlaceReadsAsItWasOpened_data() {
+        QTest::addColumn<bool>("openForWriting");
+        QTest::addColumn<QString>("theirWord");
+        QTest::newRow("pages moved") << false << "elsewhere";
+        QTest::newRow("pages in the same places") << false << "lost";
+        QTest::newRow("open for writing first, pages moved") << true << "elsewhere";
+        QTest::newRow("open for writing first, pages in the same places") << true << "lost";
+    }
+    void aFileRewrittenInPlaceReadsAsItWasOpened() {
+        QFETCH(bool, openForWriting);
+        QFETCH(QString, theirWord);
+        constexpr int pages = 30;
+        const QString path =
+            writeTestBytes(m_dir.filePath("rewritten.pdf"), fixtures::makeTextPdf(pages, "kept"));
+        QFile writer(path);
+        if (openForWriting)
+            QVERIFY(writer.open(QIODevice::ReadWrite));
+        auto opened = Document::openFile(path);
+        QVERIFY(opened.ok());
+        const std::shared_ptr<Document> d = opened.value();
+        QVERIFY(d->setInfoValue("Title", "Ours").ok());
+        QVERIFY(d->pageText(0).value().contains("kept"));
+
+        const QByteArray theirs = fixtures::makeTextPdf(pages, theirWord);
+        if (!openForWriting)
+            QVERIFY(writer.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(writer.resize(0) && writer.seek(0));
+        QCOMPARE(writer.write(theirs), theirs.size());
+        writer.close();
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), theirs);
+
+        QCOMPARE(d->pageCount(), pages);
+        for (int i = 0; i < pages; ++i)
+            QVERIFY2(d->pageText(i).value().contains("kept"), qPrintable(QString::number(i)));
+        QCOMPARE(d->infoValue("Title"), QStringLiteral("Ours"));
+        const auto saved = d->save();
+        QVERIFY2(saved.ok(), qPrintable(saved.ok() ? QString() : saved.error().message));
+        auto copy = Document::open(saved.value());
+        QVERIFY(copy.ok());
+        QCOMPARE(copy.value()->infoValue("Title"), QStringLiteral("Ours"));
+        QCOMPARE(copy.value()->pageCount(), pages);
+        QVERIFY(copy.value()->pageText(pages - 1).value().contains("kept"));
     }
 
     // A scan cut off inside its picture: mutool draws the page with what is left of the picture, and so is it

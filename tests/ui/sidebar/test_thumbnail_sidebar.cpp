@@ -31,6 +31,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QVariantAnimation>
+
+#include <numeric>
 
 using namespace zepla;
 using namespace zepla::ui;
@@ -384,6 +387,61 @@ private slots:
         QTRY_COMPARE(bar->value(), bar->maximum());
     }
 
+    // Sixty pages turned in one turn of the event loop (a key held down while the window is busy): the list
+    // follows once, to the last of them, and asks for no thumbnail while it glides there, so the rows it
+    // passes are never rendered; the rows it comes to rest on are.
+    void pagingFollowsOnceAndRendersOnlyWhereTheListComesToRest() {
+        Window w(fixtures::makeTextPdf(120), {900, 700}, true);
+        QTRY_VERIFY(w.thumbnailCached(0));
+        w.waitForThumbnails();
+        auto* glide = w.list()->findChild<QVariantAnimation*>();
+        QVERIFY(glide);
+        int glides = 0;
+        connect(glide, &QAbstractAnimation::stateChanged, this, [&](QAbstractAnimation::State state) {
+            glides += state == QAbstractAnimation::Running ? 1 : 0;
+        });
+        for (int i = 0; i < 60; ++i)
+            w.coordinator.goToNextPage();
+        QCOMPARE(w.coordinator.currentPageIndex(), std::optional<int>(60));
+        QTRY_VERIFY(w.list()->isGliding());
+        QTRY_VERIFY(!w.list()->isGliding());
+        w.waitForThumbnails();
+        QCOMPARE(glides, 1);
+        QVERIFY(w.thumbnailCached(60));
+        for (int row = 10; row < 50; ++row)
+            QVERIFY2(!w.thumbnailCached(row), qPrintable(QString::number(row)));
+    }
+
+    // Thumbnails still waiting to be drawn when the list glides after the view are dropped at its next
+    // paint: their rows are passing by.
+    void glidingDropsThumbnailsStillWaiting() {
+        Window w(fixtures::makeTextPdf(120), {900, 700}, true);
+        for (int i = 0; i < 60; ++i)
+            w.coordinator.goToNextPage();
+        QTRY_VERIFY(w.list()->isGliding());
+        std::vector<int> rows(100);
+        std::iota(rows.begin(), rows.end(), 10);
+        w.list()->loader().request(w.document->pdfDocument(), rows);
+        QVERIFY(w.list()->loader().hasWaiting());
+        w.list()->viewport()->repaint();
+        QVERIFY(!w.list()->loader().hasWaiting());
+    }
+
+    // Following a page while still gliding to the one before (the view pages faster than a glide takes): the
+    // list jumps to centre it at once, where a glide started anew would crawl through its ease-in behind the
+    // view, and leaves the thumbnails alone until it comes to rest.
+    void followingWhileGlidingJumps() {
+        Window w(fixtures::makeTextPdf(120));
+        w.list()->followPage(30);
+        QVERIFY(w.list()->isGliding());
+        w.list()->followPage(60);
+        const int middle = w.list()->viewport()->height() / 2;
+        QVERIFY(std::abs(w.list()->rowRect(60).center().y() - middle) <= 1);
+        QVERIFY(w.list()->isGliding());
+        QTRY_VERIFY(!w.list()->isGliding());
+        QTRY_VERIFY(w.thumbnailCached(60));
+    }
+
     void plainClicksTurnThePdfViewCtrlClicksDoNot() {
         Window w(fixtures::makeTextPdf(12), {900, 700}, true);
         QCOMPARE(w.coordinator.currentPageIndex(), std::optional<int>(0));
@@ -462,6 +520,18 @@ private slots:
         global.waitForDone();
         QVERIFY(arrived);
         for (int page : {0, 1, 2})
+            QVERIFY(loader.thumbnail(*pdf, page).has_value());
+    }
+
+    // Pages are recorded for their thumbnails on the UI thread, one per turn of the event loop: a screenful
+    // asked for at once never holds the window for all of them.
+    void pagesAreRecordedOnePerTurn() {
+        const std::shared_ptr<pdf::Document> pdf = pdf::Document::open(lettered(2)).value();
+        ThumbnailLoader loader;
+        loader.request(pdf, {0, 1});
+        QVERIFY(loader.hasWaiting());
+        QTRY_VERIFY(!loader.isBusy());
+        for (int page : {0, 1})
             QVERIFY(loader.thumbnail(*pdf, page).has_value());
     }
 
