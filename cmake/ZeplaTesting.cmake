@@ -1,9 +1,10 @@
 # zepla_add_test(NAME SOURCES file... LIBS target...)
 # One Qt Test executable registered with ctest. Every test runs without a display in a world of its own that
 # starts empty at every run, so tests never meet under ctest -j and never see what the machine happens to
-# have: its own home, XDG folders (config, data, cache, state, runtime), system XDG folders that hold the
-# icon themes and the MIME database but no desktop handlers nor default applications, a LibreOffice profile,
-# and a fontconfig configuration that names only the fonts scripts/setup installs.
+# have: its own home, XDG folders (config, data, cache, state, runtime), a temporary folder, system XDG
+# folders that hold the icon themes and the MIME database but no desktop handlers nor default applications,
+# a LibreOffice profile, and a fontconfig configuration that names only the fonts scripts/setup installs.
+# The world is removed when the test passes.
 # Every source starts with tests/support/HangGuard.h: waits without a limit of their own wait up to its guard.
 # The time limits below are hang guards too, set for a busy two-core machine.
 
