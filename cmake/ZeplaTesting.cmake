@@ -1,9 +1,10 @@
 # zepla_add_test(NAME SOURCES file... LIBS target...)
 # One Qt Test executable registered with ctest. Every test runs without a display in a world of its own that
 # starts empty at every run, so tests never meet under ctest -j and never see what the machine happens to
-# have: its own home, XDG folders (config, data, cache, state, runtime), system XDG folders that hold the
-# icon themes and the MIME database but no desktop handlers nor default applications, a LibreOffice profile,
-# and a fontconfig configuration that names only the fonts scripts/setup installs.
+# have: its own home, XDG folders (config, data, cache, state, runtime), a temporary folder, system XDG
+# folders that hold the icon themes and the MIME database but no desktop handlers nor default applications,
+# a LibreOffice profile, and a fontconfig configuration that names only the fonts scripts/setup installs.
+# The world is removed when the test passes.
 # Every source starts with tests/support/HangGuard.h: waits without a limit of their own wait up to its guard.
 # The time limits below are hang guards too, set for a busy two-core machine.
 
@@ -65,11 +66,17 @@ function(zepla_add_test name)
   set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
   # The system folders link only what every program expects to find (icon themes, MIME types, font files
   # looked up by their path, as the math engine's fallback fonts are) and hold an empty applications folder,
-  # so the machine's PDF handlers and mimeapps.list never answer a test.
+  # so the machine's PDF handlers and mimeapps.list never answer a test. The temporary folder is the world's
+  # too (open to all with the sticky bit, as /tmp is, for cases that run as an ordinary user), so whatever a
+  # test program writes, even when it is killed, is in its world: the world goes when the program passes,
+  # stays for a look when it fails, and goes at the next run in any case. A program killed by a signal is
+  # reported as killed by it.
   add_test(NAME ${name}
-    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/runtime\" \"$1/system/share/applications\" \"$1/system/config\" \
+    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/runtime\" \"$1/tmp\" \"$1/system/share/applications\" \"$1/system/config\" \
 \"$1/office-profile\" \"$1/.config\" \"$1/.local/share\" \"$1/.local/state\" \"$1/.cache\" && chmod 0700 \"$1/runtime\" && \
-ln -s /usr/share/icons /usr/share/pixmaps /usr/share/mime /usr/share/fonts \"$1/system/share/\" && exec \"$0\""
+chmod 1777 \"$1/tmp\" && ln -s /usr/share/icons /usr/share/pixmaps /usr/share/mime /usr/share/fonts \"$1/system/share/\" || exit; \
+\"$0\"; status=$?; if [ $status -eq 0 ]; then rm -rf \"$1\"; elif [ $status -gt 128 ]; then kill -$((status - 128)) $$; fi; \
+exit $status"
             $<TARGET_FILE:${name}> ${home})
   set(environment
     QT_QPA_PLATFORM=offscreen
@@ -82,6 +89,7 @@ ln -s /usr/share/icons /usr/share/pixmaps /usr/share/mime /usr/share/fonts \"$1/
     XDG_RUNTIME_DIR=${home}/runtime
     XDG_DATA_DIRS=${home}/system/share
     XDG_CONFIG_DIRS=${home}/system/config
+    TMPDIR=${home}/tmp
     FONTCONFIG_FILE=${fonts}
     # LibreOffice reads its bootstrap variables from the environment too: a run without -env:UserInstallation
     # gets this profile, never the user's nor another test's.

@@ -5,6 +5,7 @@
 #include "LandingTestSupport.h"
 #include "PdfFixtures.h"
 #include "app/DocumentWindow.h"
+#include "app/FileLabels.h"
 #include "app/ZeplaApp.h"
 #include "core/DefaultPDFHandler.h"
 #include "core/Settings.h"
@@ -69,4 +70,23 @@ inline zepla::app::DocumentWindow* openAndWait(ShellFixture& shell, const QStrin
                          testsupport::hangGuardMs))
         return nullptr;
     return shell.controller().documentFor(path);
+}
+
+// Whether `label` names the file `name` in `folder` as the shell does where names alone would be the same:
+// "name — folder", the folder whole or, where the test's temporary folder makes it too long for the label,
+// with its middle taken out and its start and `lastFolders` still showing. (`folder` written as the label
+// writes it, with "&&" for "&" in a menu.)
+inline bool labelNamesFolder(const QString& label, const QString& name, const QString& folder,
+                             const QString& lastFolders) {
+    const QString prefix = name + QStringLiteral(" — ");
+    const QString shown = zepla::app::FileLabels::folderForDisplay(folder);
+    if (!label.startsWith(prefix) || !shown.endsWith(u'/' + lastFolders))
+        return false;
+    const QString folderPart = label.mid(prefix.size());
+    if (folderPart == shown)
+        return true;
+    const qsizetype cut = folderPart.indexOf(u'…');
+    const QString start = folderPart.left(cut);
+    const QString end = folderPart.mid(cut + 1);
+    return cut > 0 && shown.startsWith(start) && shown.endsWith(end) && end.endsWith(u'/' + lastFolders);
 }

@@ -227,9 +227,11 @@ private slots:
         const QString longText = actions[0]->text();
         QVERIFY2(longText.size() <= 64 && longText.endsWith("xxx.pdf") && longText.contains(u'…'),
                  qPrintable(longText));
-        QCOMPARE(actions[1]->text(),
-                 QStringLiteral("photo.pdf — %1").arg(shell.dir.filePath("Work && Play")));
-        QCOMPARE(actions[2]->text(), QStringLiteral("photo.pdf — %1").arg(shell.dir.filePath("Holiday")));
+        QVERIFY2(labelNamesFolder(actions[1]->text(), "photo.pdf", shell.dir.filePath("Work && Play"),
+                                  "Work && Play"),
+                 qPrintable(actions[1]->text()));
+        QVERIFY2(labelNamesFolder(actions[2]->text(), "photo.pdf", shell.dir.filePath("Holiday"), "Holiday"),
+                 qPrintable(actions[2]->text()));
         QCOMPARE(actions[1]->toolTip(), shell.dir.filePath("Work & Play/photo.pdf"));
     }
 };

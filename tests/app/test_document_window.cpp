@@ -274,10 +274,14 @@ private slots:
         QCOMPARE(first->windowTitle(), QStringLiteral("report.pdf[*]"));
         app::DocumentWindow* second = openAndWait(shell, newer);
         QVERIFY(second);
-        QCOMPARE(first->windowTitle(),
-                 QStringLiteral("report.pdf — %1[*]").arg(shell.dir.filePath("2023/Taxes")));
-        QCOMPARE(second->windowTitle(),
-                 QStringLiteral("report.pdf — %1[*]").arg(shell.dir.filePath("2024/Taxes")));
+        for (const auto& [window, year] : {std::pair(first, "2023"), std::pair(second, "2024")}) {
+            const QString title = window->windowTitle();
+            QVERIFY2(title.endsWith("[*]") &&
+                         labelNamesFolder(title.chopped(3), "report.pdf",
+                                          shell.dir.filePath(year + QStringLiteral("/Taxes")),
+                                          year + QStringLiteral("/Taxes")),
+                     qPrintable(title));
+        }
         second->close();
         QTRY_COMPARE(first->windowTitle(), QStringLiteral("report.pdf[*]"));
 

@@ -47,8 +47,10 @@ private slots:
     void initTestCase() {
         QVERIFY(m_root.isValid());
         m_prefix = m_root.filePath("apps/zepla-1");
+        // Stripped, as packages install it: the build's debugging information would make the copy four
+        // times the size (about 200 MB) for nothing the test looks at.
         const Run install = run(QStringLiteral(CMAKE_COMMAND),
-                                {"--install", QStringLiteral(BUILD_DIR), "--prefix", m_prefix});
+                                {"--install", QStringLiteral(BUILD_DIR), "--prefix", m_prefix, "--strip"});
         QVERIFY2(install.ran && install.exitCode == 0, qPrintable(install.output));
     }
 

@@ -1,6 +1,6 @@
 // The world ctest gives every test program, checked from inside one: fonts only from the folders
-// scripts/setup fills, no PDF handler nor default of the machine, a private runtime folder and a LibreOffice
-// profile of the test's own. A machine with TeX's fonts and Evince installed must look like a fresh one from
+// scripts/setup fills, no PDF handler nor default of the machine, a private runtime folder, a temporary
+// folder and a LibreOffice profile of the test's own. A machine with TeX's fonts and Evince installed must look like a fresh one from
 // here.
 #include "ExternalProgram.h"
 
@@ -64,7 +64,9 @@ private slots:
             QVERIFY2(QDir(folder + "/applications").isEmpty(), qPrintable(folder));
     }
 
-    void runtimeFolderAndOfficeProfileAreTheTestsOwn() {
+    // What the program writes in temporary folders is in its world, which goes with it.
+    void runtimeAndTemporaryFoldersAndOfficeProfileAreTheTestsOwn() {
+        QVERIFY2(QDir::tempPath().startsWith(QDir::homePath() + '/'), qPrintable(QDir::tempPath()));
         const QFileInfo runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
         QVERIFY(runtime.isDir());
         QCOMPARE(runtime.permissions() & 0x0077, QFileDevice::Permissions());

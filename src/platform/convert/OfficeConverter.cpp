@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -36,6 +37,32 @@ QString resolveProgram(const QString& program) {
     if (!program.isEmpty())
         return QFileInfo(program).isExecutable() ? program : QString();
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
+
+// Below this much free space a failed conversion is put down to the full disk: LibreOffice needs room for
+// its profile and the PDF it writes, and then says only that storing failed, or nothing at all.
+constexpr qint64 tightSpaceBytes = 32 * 1024 * 1024;
+
+// Why LibreOffice wrote no PDF: a disk with no room left where it works, a file it could not load, or what
+// else it printed (its progress lines and its warning about Java left out), or how it ended.
+QString noPdfMessage(int exitCode, const QByteArray& output, const QStringList& folders) {
+    for (const QString& folder : folders)
+        if (const QStorageInfo disk(folder); disk.isValid() && disk.bytesAvailable() < tightSpaceBytes)
+            return QStringLiteral("The disk holding %1 is full. Free some space and try again.")
+                .arg(disk.rootPath());
+    QStringList said;
+    for (const QString& line : QString::fromLocal8Bit(output).split(QLatin1Char('\n'))) {
+        const QString text = line.trimmed();
+        if (!text.isEmpty() && !text.startsWith(QLatin1String("Warning:")) &&
+            !text.startsWith(QLatin1String("convert ")) && !text.startsWith(QLatin1String("Overwriting:")))
+            said << text;
+    }
+    const QString words = said.join(QLatin1Char(' '));
+    if (words.contains(QLatin1String("source file could not be loaded")) || (words.isEmpty() && exitCode == 0))
+        return QStringLiteral("LibreOffice could not read this file.");
+    if (words.isEmpty())
+        return QStringLiteral("LibreOffice ended with status %1 and wrote no PDF.").arg(exitCode);
+    return QStringLiteral("LibreOffice could not convert this file: %1").arg(words.left(600));
 }
 
 } // namespace
@@ -130,7 +157,7 @@ ConversionResult toPdf(const QString& source, const QString& outputFolder, const
         QDir(work.path()).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".pdf"));
     if (QFileInfo(written).size() <= 0)
         return failure(ConversionError::Kind::Failed,
-                       QStringLiteral("LibreOffice could not read this file."));
+                       noPdfMessage(process.exitCode(), process.readAll(), {work.path(), profile.path()}));
     const QString target =
         QDir(outputFolder).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".pdf"));
     QFile::remove(target);

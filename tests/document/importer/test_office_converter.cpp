@@ -1,5 +1,5 @@
-// LibreOffice as a converter: a real conversion, and a missing, hanging or crashing program each ending in
-// its own error with nothing left running.
+// LibreOffice as a converter: a real conversion, and a missing, hanging, crashing or failing program each
+// ending in its own error, saying why, with nothing left running.
 #include "ExternalTool.h"
 #include "convert/OfficeConverter.h"
 
@@ -93,18 +93,39 @@ private slots:
                  ConversionError::Kind::Cancelled);
     }
 
+    // Each way of ending without a PDF is a failure whose message says why, in LibreOffice's own words
+    // where it gave any (what it prints on a full disk among them), never its chatter about Java.
     void crashOrNoOutputIsAFailure_data() {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("crash") << QByteArray("kill -SEGV $$\n");
-        QTest::newRow("writes nothing") << QByteArray("exit 0\n");
-        QTest::newRow("error status") << QByteArray("exit 81\n");
+        QTest::addColumn<QString>("message");
+        const QByteArray java = "echo 'Warning: failed to launch javaldx - java may not function correctly'\n";
+        QTest::newRow("crash") << QByteArray("kill -SEGV $$\n") << "LibreOffice stopped unexpectedly.";
+        QTest::newRow("writes nothing") << QByteArray("exit 0\n") << "LibreOffice could not read this file.";
+        QTest::newRow("error status") << QByteArray("exit 81\n")
+                                      << "LibreOffice ended with status 81 and wrote no PDF.";
+        QTest::newRow("cannot load") << java + "echo 'Error: source file could not be loaded'\n"
+                                     << "LibreOffice could not read this file.";
+        QTest::newRow("cannot store")
+            << java + "echo 'convert letter.rtf -> letter.pdf using filter : writer_pdf_Export'\n"
+                      "echo 'Error: Please verify input parameters... (SfxBaseModel::impl_store failed: 0x507)'\n"
+            << "LibreOffice could not convert this file: Error: Please verify input parameters... "
+               "(SfxBaseModel::impl_store failed: 0x507)";
+        QTest::newRow("no room for the profile")
+            << java + "echo 'LibreOffice 7.4 - Fatal Error: The application cannot be started.'\n"
+                      "echo 'LibreOffice user installation could not be completed due to insufficient free "
+                      "disk space.'\nexit 77\n"
+            << "LibreOffice could not convert this file: LibreOffice 7.4 - Fatal Error: The application cannot "
+               "be started. LibreOffice user installation could not be completed due to insufficient free "
+               "disk space.";
     }
     void crashOrNoOutputIsAFailure() {
         QFETCH(QByteArray, body);
+        QFETCH(QString, message);
         OfficeConverter::Options options;
         options.program = script("broken-soffice", body);
-        QCOMPARE(errorKind(OfficeConverter::toPdf(source(), m_dir.path(), options)),
-                 ConversionError::Kind::Failed);
+        const ConversionResult result = OfficeConverter::toPdf(source(), m_dir.path(), options);
+        QCOMPARE(errorKind(result), ConversionError::Kind::Failed);
+        QCOMPARE(messageOf(result), message);
     }
 };
 
