@@ -82,8 +82,8 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("derived.pdf")));
     }
 
-    // Another program's hand between our read and our write: the file is left to it, and what we meant to
-    // write is handed back for the user's answer. A file that is gone has nothing to lose and is written.
+    // Another program's hand between our read and our write: the file is left to it, for the user's answer.
+    // A file that is gone has nothing to lose and is written.
     void aFileChangedOnDiskIsNotOverwritten_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<Status>("status");
@@ -118,9 +118,7 @@ private slots:
         const auto result = app::DocumentFile::write(path, "ours", identity);
         QCOMPARE(result.status, status);
         QCOMPARE(readTestFile(path), onDisk);
-        if (status == Status::changedOnDisk)
-            QCOMPARE(result.bytes, QByteArray("ours"));
-        else
+        if (status == Status::written)
             QCOMPARE(result.identity, app::FileIdentity::ofPath(path));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"document.pdf"});
     }

@@ -113,7 +113,8 @@ QByteArray withAbsurdStreamLengthsMended(const QByteArray& file) {
     return mended;
 }
 
-void mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file) {
+bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file) {
+    bool wrong = false;
     int objects = 0;
     guarded(ctx, [&] { objects = pdf_xref_len(ctx, doc); });
     for (int number = 1; number < objects; ++number) {
@@ -136,6 +137,7 @@ void mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
                                        : -1;
         // The length found stays only where the data then decodes: a stream it does not mend keeps its own.
         pdf_obj* own = nullptr;
+        wrong = wrong || found >= 0;
         if (found >= 0 &&
             guarded(ctx,
                     [&] {
@@ -147,6 +149,7 @@ void mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
         pdf_drop_obj(ctx, own);
         pdf_drop_obj(ctx, object);
     }
+    return wrong;
 }
 
 } // namespace zepla::pdf
