@@ -359,7 +359,6 @@ struct Expected {
     // yields when drawn.
     std::vector<std::optional<PageYield>> yields;
     StreamDigests digests;               // of the source's streams
-    std::unordered_set<int> treeObjects; // the catalog and the nodes of the page tree
     std::function<bool(const Protection&)> protection;
     QString protectionLost;
     CarriedPages carried;     // pages the file could not read, written back as they were
@@ -469,6 +468,27 @@ bool inUse(fz_context* ctx, pdf_document* doc, int number) {
 
 const FileReading& readFileIndependently(const Access& a);
 
+// The catalog and the nodes of the page tree: what a reader reads before any page, kept out of object
+// streams.
+std::unordered_set<int> pageTreeObjects(const Access& a) {
+    std::unordered_set<int> objects;
+    int pages = 0;
+    guarded(a.ctx, [&] {
+        pages = pdf_count_pages(a.ctx, a.doc());
+        objects.insert(pdf_to_num(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Root))));
+    });
+    const PageMap map(a.ctx, a.doc());
+    for (int i = 0; i < pages; ++i)
+        guarded(a.ctx, [&] {
+            // The nodes above the page, up to the first one already known.
+            for (pdf_obj* node = pdf_dict_get(a.ctx, lookupPage(a.ctx, a.doc(), i), PDF_NAME(Parent));
+                 pdf_is_indirect(a.ctx, node) && objects.insert(pdf_to_num(a.ctx, node)).second;
+                 node = pdf_dict_get(a.ctx, node, PDF_NAME(Parent))) {
+            }
+        });
+    return objects;
+}
+
 // Whether MuPDF's reading of the file shows damage: MuPDF repaired the file, or pages of it could not be read,
 // or its page tree or stream lengths had to be mended. Other readers may then read it otherwise than MuPDF
 // does; a file MuPDF reads as it stands reads alike in them, and needs no second reading to be checked by.
@@ -482,25 +502,14 @@ bool readDamaged(const Access& a) {
 // file too.
 Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried,
                        const std::vector<std::vector<int>>& named) {
-    Expected expected{a, {}, {}, {}, {}, StreamDigests(a.ctx, a.doc()), {}, {}, {}, std::move(carried)};
+    Expected expected{a, {}, {}, {}, {}, StreamDigests(a.ctx, a.doc()), {}, {}, std::move(carried)};
     int pages = 0;
-    guarded(a.ctx, [&] {
-        pages = pdf_count_pages(a.ctx, a.doc());
-        expected.treeObjects.insert(
-            pdf_to_num(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Root))));
-    });
+    guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
     bool damaged = readDamaged(a);
     const PageMap map(a.ctx, a.doc());
     for (int i = 0; i < pages; ++i) {
         pdf_obj* page = nullptr;
-        guarded(a.ctx, [&] {
-            page = lookupPage(a.ctx, a.doc(), i);
-            // The nodes above the page, up to the first one already known.
-            for (pdf_obj* node = pdf_dict_get(a.ctx, page, PDF_NAME(Parent));
-                 pdf_is_indirect(a.ctx, node) && expected.treeObjects.insert(pdf_to_num(a.ctx, node)).second;
-                 node = pdf_dict_get(a.ctx, node, PDF_NAME(Parent))) {
-            }
-        });
+        guarded(a.ctx, [&] { page = lookupPage(a.ctx, a.doc(), i); });
         expected.pages.push_back(pageObjectNumber(a.ctx, page));
         expected.contents.push_back(contentStreams(a.ctx, page));
         expected.stored.push_back(page ? expected.digests.of(expected.contents.back(), ContentForm::Stored)
@@ -1010,30 +1019,38 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                      QStringLiteral("The document could not be written: %1").arg(written.error().message)};
     const MappedFile& firstWrite = *written.value();
     const QByteArray password = copyPassword(a, options);
-    Expected expected =
-        expectationOf(a, options, std::move(carried), named.named());
+    // Dictionaries packed together take a fraction of their room: MuPDF's layout is packed here, where the
+    // copy is not encrypted, on a thread of its own while what the copy must hold is gathered. Packing is for
+    // size only: a packed copy that does not hold up leaves the larger file, which is just as good. Pages
+    // carried as the file held them sit in a section appended to the written file, which neither the packing
+    // nor qpdf (it renumbers objects) keeps: such a file stays unpacked.
+    std::future<bool> packing;
+    if (carried.empty())
+        packing = std::async(std::launch::async, [&firstWrite, &target, tree = pageTreeObjects(a)] {
+            return packIntoObjectStreams(firstWrite, tree, target) && target.flush() &&
+                   target.size() < firstWrite.bytes().size();
+        });
+    Expected expected = expectationOf(a, options, std::move(carried), named.named());
     // Reads back what `target` holds and checks it.
     auto verifiedCopy = [&](Origin origin) -> Status {
         const auto copy = readBack(target);
         if (!copy)
             return Error{Error::Kind::Failed,
                          QStringLiteral("The document could not be written: %1").arg(copy.error().message)};
+        // The copy goes to the disk while it is checked, so that committing it waits for little.
+        const auto synced = std::async(std::launch::async, [fd = target.handle()] { ::fdatasync(fd); });
         Status verified = verifyWritten(copy.value()->bytes(), password, expected, origin);
         copy.value()->release();
         return verified;
     };
-    // Dictionaries packed together take a fraction of their room: MuPDF's layout is packed here, where the
-    // copy is not encrypted. An encrypted copy of a file that came with object streams goes through qpdf, so
-    // that it does not grow by half on every save; they announce themselves in a dictionary, which is never
-    // compressed itself. Packing is for size only: a packed copy that does not hold up leaves the larger
-    // file, which is just as good. Pages carried as the file held them sit in a section appended to the
-    // written file, which neither the packing nor qpdf (it renumbers objects) keeps: such a file stays
-    // unpacked.
-    if (expected.carried.empty()) {
-        if (packIntoObjectStreams(firstWrite, expected.treeObjects, target)) {
-            if (target.flush() && target.size() < firstWrite.bytes().size() && verifiedCopy(Origin::SourceObjects))
+    // An encrypted copy of a file that came with object streams goes through qpdf instead, so that it does not
+    // grow by half on every save; they announce themselves in a dictionary, which is never compressed itself.
+    if (packing.valid()) {
+        if (packing.get()) {
+            if (verifiedCopy(Origin::SourceObjects))
                 return {};
-        } else if (MappedFile::lastIndexOf(a.impl().fileBytes, "/ObjStm", a.impl().mapping.get()) >= 0) {
+        } else if (encryptsCopy &&
+                   MappedFile::lastIndexOf(a.impl().fileBytes, "/ObjStm", a.impl().mapping.get()) >= 0) {
             if (auto packed = rewriteWithQpdf(firstWrite.bytes(), password, QpdfObjectStreams::Generate);
                 packed && emptied(target) && target.write(packed.value()) == packed.value().size() &&
                 verifiedCopy(Origin::Unknown))
