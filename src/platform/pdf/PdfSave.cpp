@@ -498,8 +498,8 @@ bool readDamaged(const Access& a) {
 }
 
 // `named`: what each page's /Contents named before the write. Where MuPDF's reading of the file shows damage
-// (`readDamaged`, or content of a page that cannot be read whole), the copy is to show what qpdf reads of the
-// file too.
+// (`readDamaged`, or content of a page that cannot be read whole or does not load), the copy is to show what
+// qpdf reads of the file too.
 Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried,
                        const std::vector<std::vector<int>>& named) {
     Expected expected{a, {}, {}, {}, {}, StreamDigests(a.ctx, a.doc()), {}, {}, std::move(carried)};
@@ -516,7 +516,14 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
                                        : std::nullopt);
         const bool vouched = expected.stored.back() && !expected.digests.broken(expected.contents.back());
         expected.yields.push_back(page && !vouched ? pageYield(a, i) : std::nullopt);
-        damaged = damaged || !vouched;
+        // Content that cannot be read whole, or a part of it named that does not load as a stream.
+        const std::size_t at = std::size_t(i);
+        damaged = damaged || !vouched ||
+                  (at < named.size() && std::any_of(named[at].begin(), named[at].end(), [&](int part) {
+                       return part > 0 && inUse(a.ctx, a.doc(), part) &&
+                              std::find(expected.contents.back().begin(), expected.contents.back().end(),
+                                        part) == expected.contents.back().end();
+                   }));
     }
     const std::optional<std::vector<QpdfPage>>& file =
         damaged ? readFileIndependently(a).get() : std::optional<std::vector<QpdfPage>>();

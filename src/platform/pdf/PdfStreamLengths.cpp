@@ -132,12 +132,11 @@ bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
             pdf_obj* given = pdf_dict_get(ctx, object, PDF_NAME(Length));
             length = pdf_is_number(ctx, pdf_resolve_indirect(ctx, given)) ? pdf_to_int64(ctx, given) : -1;
         });
-        const std::int64_t found = read && start > 0 && !(length >= 0 && endsThere(file, start + length))
-                                       ? lengthToEndstream(file, start)
-                                       : -1;
+        const bool astray = read && start > 0 && !(length >= 0 && endsThere(file, start + length));
+        wrong = wrong || astray;
+        const std::int64_t found = astray ? lengthToEndstream(file, start) : -1;
         // The length found stays only where the data then decodes: a stream it does not mend keeps its own.
         pdf_obj* own = nullptr;
-        wrong = wrong || found >= 0;
         if (found >= 0 &&
             guarded(ctx,
                     [&] {
