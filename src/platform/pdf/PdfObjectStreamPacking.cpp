@@ -6,6 +6,7 @@
 // packed file goes out as it is made, and the written file's pages are given back as they are copied: a file
 // of large pictures is never held whole.
 #include "PdfDocumentImpl.h"
+#include "PdfOutput.h"
 #include "PdfRawObject.h"
 
 #include <zlib.h>
@@ -179,7 +180,7 @@ std::vector<std::optional<QByteArray>> deflatedSideBySide(const std::vector<QByt
 // The packed file as it goes out: appended to in small pieces, handed to the device in large ones.
 class PackedOutput {
 public:
-    explicit PackedOutput(QIODevice& device) : m_device(device) { m_buffer.reserve(kChunk + kChunk / 4); }
+    explicit PackedOutput(QFileDevice& device) : m_device(device) { m_buffer.reserve(kChunk + kChunk / 4); }
 
     // Where the next byte goes in the file.
     qint64 size() const { return m_written + m_buffer.size(); }
@@ -190,6 +191,14 @@ public:
         return *this;
     }
     PackedOutput& append(char c) { return append(QByteArrayView(&c, 1)); }
+    // Appends `bytes`, which stand at `offset` in the file open as `from`: copied by the system where it can.
+    void appendFrom(int from, qint64 offset, QByteArrayView bytes) {
+        if (bytes.size() < kChunk || !flush() || !appendFileRange(m_device, from, offset, bytes.size())) {
+            append(bytes);
+            return;
+        }
+        m_written += bytes.size();
+    }
     // Whether everything appended reached the device.
     bool flush() {
         if (m_ok && !m_buffer.isEmpty())
@@ -201,7 +210,7 @@ public:
 
 private:
     static constexpr qsizetype kChunk = 1024 * 1024;
-    QIODevice& m_device;
+    QFileDevice& m_device;
     QByteArray m_buffer;
     qint64 m_written = 0;
     bool m_ok = true;
@@ -249,8 +258,8 @@ void appendStreamObject(PackedOutput& out, int number, const QByteArray& diction
 
 } // namespace
 
-bool packIntoObjectStreams(const MappedFile& writtenFile, const std::unordered_set<int>& keepPlain,
-                           QIODevice& device) {
+bool packIntoObjectStreams(const MappedFile& writtenFile, int writtenDescriptor,
+                           const std::unordered_set<int>& keepPlain, QFileDevice& device) {
     const QByteArray& written = writtenFile.bytes();
     const std::optional<WrittenFile> file = readLayout(written);
     if (!file || file->objects.empty())
@@ -287,7 +296,8 @@ bool packIntoObjectStreams(const MappedFile& writtenFile, const std::unordered_s
             packedBodies.append(*body);
         } else {
             entries[std::size_t(object.number)] = {1, out.size(), object.generation};
-            out.append(QByteArrayView(written.constData() + object.offset, object.end - object.offset));
+            out.appendFrom(writtenDescriptor, object.offset,
+                           QByteArrayView(written.constData() + object.offset, object.end - object.offset));
         }
         copiedSinceRelease += object.end - object.offset;
         if (copiedSinceRelease >= kReleaseEvery) {

@@ -1,5 +1,7 @@
 #include "PdfOutput.h"
 
+#include <unistd.h>
+
 #include <new>
 
 namespace zepla::pdf {
@@ -31,6 +33,24 @@ fz_output* newOutputInto(fz_context* ctx, QIODevice& device) {
     fz_output* out = fz_new_output(ctx, 64 * 1024, &device, writeBytes, nullptr, nullptr);
     out->tell = tellBytes;
     return out;
+}
+
+bool appendFileRange(QFileDevice& to, int from, qint64 offset, qint64 length) {
+    if (!to.flush())
+        return false;
+    const qint64 start = to.pos();
+    loff_t in = offset;
+    for (qint64 left = length; left > 0;) {
+        const ssize_t n = copy_file_range(from, &in, to.handle(), nullptr, std::size_t(left), 0);
+        if (n <= 0) {
+            to.resize(start);
+            to.seek(start);
+            return false;
+        }
+        left -= n;
+    }
+    // The device learns where the system left the file's position.
+    return to.seek(start + length);
 }
 
 } // namespace zepla::pdf

@@ -4,6 +4,7 @@
 
 #include "PdfContext.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 
 namespace zepla::pdf {
@@ -11,5 +12,10 @@ namespace zepla::pdf {
 // An output that writes to `device` (open for writing), which must outlive it; a write the device refuses (a
 // full disk, memory run out) raises MuPDF's error. Dropped with fz_drop_output once closed.
 fz_output* newOutputInto(fz_context* ctx, QIODevice& device);
+
+// Appends `length` bytes at `offset` of the file open for reading as `from` to `to` (open for writing, at its
+// end), copied by the system from file to file: large pictures never pass through this process's memory. False
+// when the system cannot copy between the two files, `to` then as it was.
+bool appendFileRange(QFileDevice& to, int from, qint64 offset, qint64 length);
 
 } // namespace zepla::pdf

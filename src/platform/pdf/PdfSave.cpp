@@ -851,15 +851,18 @@ bool emptied(QFileDevice& file) {
     return file.resize(0) && file.seek(0);
 }
 
-// Whether all of `from` went into `file`; `from`'s pages are given back as they are copied.
-bool copyInto(QFileDevice& file, const MappedFile& from) {
+// Whether all of `from` (mapped as `mapped`) went into `file`: copied by the system where it can, else
+// through the mapping, whose pages are given back as they are copied.
+bool copyInto(QFileDevice& file, QFileDevice& from, const MappedFile& mapped) {
+    const QByteArray& bytes = mapped.bytes();
+    if (appendFileRange(file, from.handle(), 0, bytes.size()))
+        return true;
     constexpr qsizetype chunk = 32 * 1024 * 1024;
-    const QByteArray& bytes = from.bytes();
     for (qsizetype at = 0; at < bytes.size(); at += chunk) {
         const qsizetype n = std::min(chunk, bytes.size() - at);
         if (file.write(bytes.constData() + at, n) != n)
             return false;
-        from.release();
+        mapped.release();
     }
     return true;
 }
@@ -1033,8 +1036,8 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // nor qpdf (it renumbers objects) keeps: such a file stays unpacked.
     std::future<bool> packing;
     if (carried.empty())
-        packing = std::async(std::launch::async, [&firstWrite, &target, tree = pageTreeObjects(a)] {
-            return packIntoObjectStreams(firstWrite, tree, target) && target.flush() &&
+        packing = std::async(std::launch::async, [&, tree = pageTreeObjects(a)] {
+            return packIntoObjectStreams(firstWrite, scratch.value()->handle(), tree, target) && target.flush() &&
                    target.size() < firstWrite.bytes().size();
         });
     Expected expected = expectationOf(a, options, std::move(carried), named.named());
@@ -1064,7 +1067,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                 return {};
         }
     }
-    if (!emptied(target) || !copyInto(target, firstWrite))
+    if (!emptied(target) || !copyInto(target, *scratch.value(), firstWrite))
         return Error{Error::Kind::Failed,
                      QStringLiteral("The document could not be written: %1").arg(target.errorString())};
     if (Status verified = verifiedCopy(Origin::SourceObjects); !verified) {
