@@ -22,18 +22,12 @@ extern "C" {
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QImage>
 #include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -131,7 +125,7 @@ bool tool(const QString& program, const QStringList& args) {
 }
 
 // One run of a process: its wall time, its processor time (user and system) and its peak resident memory,
-// as wait4 reports them.
+// as bench_pdf_peak_tool reports them.
 struct ProcessRun {
     bool ok = false;
     double wallMs = 0;
@@ -140,33 +134,18 @@ struct ProcessRun {
 };
 
 ProcessRun runProcess(const QString& program, const QStringList& args) {
-    std::vector<QByteArray> owned{QFile::encodeName(program)};
-    for (const QString& arg : args)
-        owned.push_back(QFile::encodeName(arg));
-    std::vector<char*> argv;
-    for (QByteArray& arg : owned)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + "/bench_pdf_peak_tool", QStringList{program} + args);
     ProcessRun run;
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return run;
-    run.wallMs = double(clock.nsecsElapsed()) / 1e6;
-    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    run.processorMs = ms(usage.ru_utime) + ms(usage.ru_stime);
-    run.peakMb = double(usage.ru_maxrss) / 1024;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) <= 3;
+    const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 4)
+        return run;
+    run.wallMs = figures[0].toDouble();
+    run.processorMs = figures[1].toDouble();
+    run.peakMb = figures[2].toDouble() / 1024;
+    run.ok = figures[3].toInt() <= 3;
     return run;
 }
 
