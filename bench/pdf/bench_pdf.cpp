@@ -24,9 +24,9 @@ extern "C" {
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -59,8 +59,8 @@ const char* const kSavedManuals[] = {
 };
 // The picture file: its pages, and the size of the picture on each.
 constexpr int kPicturePages = 52;
-constexpr int kPictureWidth = 2600;
-constexpr int kPictureHeight = 2000;
+constexpr int kPictureWidth = 3300;
+constexpr int kPictureHeight = 2520;
 // Each save of it writes half a gigabyte: fewer rounds.
 constexpr int kPictureRounds = 3;
 
@@ -157,7 +157,8 @@ ProcessRun runProcess(const QString& program, const QStringList& args) {
 void compareAsProcesses(const QString& path, const QString& password, QTemporaryDir& dir, int rounds) {
     const QString saveTool = QCoreApplication::applicationDirPath() + "/bench_pdf_save_tool";
     const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-p", password};
-    const QStringList qpdfPassword = password.isEmpty() ? QStringList() : QStringList{"--password=" + password};
+    const QStringList qpdfPassword =
+        password.isEmpty() ? QStringList() : QStringList{"--password=" + password};
     struct Side {
         const char* name;
         QString program;
@@ -165,15 +166,20 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
         QString copy;
     };
     const std::vector<Side> sides{
-        {"zepla: open, save with read-back, replace", saveTool, {path, dir.filePath("ours.pdf")},
+        {"zepla: open, save with read-back, replace",
+         saveTool,
+         {path, dir.filePath("ours.pdf")},
          dir.filePath("ours.pdf")},
-        {"mutool clean -gz", "mutool", QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("clean.pdf")},
+        {"mutool clean -gz", "mutool",
+         QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("clean.pdf")},
          dir.filePath("clean.pdf")},
         {"qpdf --object-streams=generate", "qpdf",
-         QStringList{"--object-streams=generate"} + qpdfPassword + QStringList{path, dir.filePath("qpdf.pdf")},
+         QStringList{"--object-streams=generate"} + qpdfPassword +
+             QStringList{path, dir.filePath("qpdf.pdf")},
          dir.filePath("qpdf.pdf")},
     };
-    if (QStandardPaths::findExecutable("mutool").isEmpty() || QStandardPaths::findExecutable("qpdf").isEmpty()) {
+    if (QStandardPaths::findExecutable("mutool").isEmpty() ||
+        QStandardPaths::findExecutable("qpdf").isEmpty()) {
         std::printf("mutool or qpdf is not installed: no process comparison\n\n");
         return;
     }
@@ -196,13 +202,15 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
     };
     std::printf("as processes, medians of %d alternating runs after a warm-up (load %s):\n", rounds,
                 qPrintable(loadAverage()));
-    std::printf("  %-44s %10s %10s %8s %10s %12s\n", "", "wall", "processor", "x mutool", "peak RSS", "bytes");
+    std::printf("  %-44s %10s %10s %8s %10s %12s\n", "", "wall", "processor", "x mutool", "peak RSS",
+                "bytes");
     const double mutoolWall = medianOf(1, &ProcessRun::wallMs);
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const double wall = medianOf(i, &ProcessRun::wallMs);
         std::printf("  %-44s %7.1f ms %7.1f ms %7.2fx %7.1f MB %12lld\n", sides[i].name, wall,
-                    medianOf(i, &ProcessRun::processorMs), mutoolWall > 0 && wall > 0 ? wall / mutoolWall : 0.0,
-                    medianOf(i, &ProcessRun::peakMb), fileSize(sides[i].copy));
+                    medianOf(i, &ProcessRun::processorMs),
+                    mutoolWall > 0 && wall > 0 ? wall / mutoolWall : 0.0, medianOf(i, &ProcessRun::peakMb),
+                    fileSize(sides[i].copy));
     }
     std::printf("\n");
 }
@@ -348,7 +356,6 @@ private:
     fz_context* m_ctx = nullptr;
     pdf_document* m_doc = nullptr;
 };
-
 
 void benchmark(const QString& path, const QString& password, QTemporaryDir& dir) {
     QFile in(path);

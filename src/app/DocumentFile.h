@@ -33,12 +33,12 @@ struct WriteResult {
         changedOnDisk, // the file is not the one the document came from: nothing was written
     };
     Status status = Status::failed;
-    QString reason; // failed: why, for the user
+    QString reason;                       // failed: why, for the user
     std::optional<FileIdentity> identity; // written: the file as it now is
 };
 
-// Writes the whole file with `writer` into a temporary file beside it, which replaces the old one only once it
-// is complete and the writer is content with it, so an interrupted or refused write never leaves a
+// Writes the whole file with `writer` into a temporary file beside it, which replaces the old one only once
+// it is complete and the writer is content with it, so an interrupted or refused write never leaves a
 // half-written file. With `expected`, a file that another program changed or replaced meanwhile (it no longer
 // has that identity) is left as it is; a file that is gone is written anew.
 using FileWriter = document::PDFEditorDocument::FileWriter;

@@ -30,8 +30,9 @@ public:
     void holdReferences(const Access& a) const;
     void releaseReferences(const Access& a) const;
 
-    // The section to append to `written` (as MuPDF wrote it) that puts the pages' bytes back. When that cannot
-    // be done (the file does not end in a cross-reference table), nothing, and nothing is carried any more.
+    // The section to append to `written` (as MuPDF wrote it) that puts the pages' bytes back. When that
+    // cannot be done (the file does not end in a cross-reference table), nothing, and nothing is carried any
+    // more.
     QByteArray sectionAfter(const QByteArray& written);
 
     // Whether page `pageIndex` of `copy` (opened from `bytes`) is the file's page as it was carried, with the

@@ -223,7 +223,8 @@ Result<QByteArray> rewriteWithQpdf(const QByteArray& bytes, const QByteArray& pa
 
 // The pages of `bytes` (opened with `password`) as qpdf reads them, in order: a reading independent of
 // MuPDF's, for checking what a saved copy shows other readers (PdfObjectStreams.cpp). Each page's content is
-// digested as stored; every page's is decoded too (`Every`), or those of the pages at the indexes in `decode`.
+// digested as stored; every page's is decoded too (`Every`), or those of the pages at the indexes in
+// `decode`.
 enum class QpdfDecoding { Every, Listed };
 Result<std::vector<QpdfPage>> pagesReadByQpdf(const QByteArray& bytes, const QByteArray& password,
                                               QpdfDecoding decoding, const std::vector<int>& decode = {});
@@ -237,12 +238,11 @@ struct QpdfTakenPages {
 Result<QpdfTakenPages> takePagesWithQpdf(const QByteArray& bytes, const QByteArray& password,
                                          const std::vector<int>& wanted);
 
-// Writes into `device` an unencrypted file just written by MuPDF (`written`, open as `writtenDescriptor`) with
-// its objects packed into
-// compressed object streams and its cross-reference table made a compressed stream; streams, objects of a
-// later generation and the objects numbered in `keepPlain` stay on their own. Object numbers stay as they
-// were. False when the bytes are not laid out as MuPDF writes a whole file, or the device did not take them
-// (PdfObjectStreamPacking.cpp).
+// Writes into `device` an unencrypted file just written by MuPDF (`written`, open as `writtenDescriptor`)
+// with its objects packed into compressed object streams and its cross-reference table made a compressed
+// stream; streams, objects of a later generation and the objects numbered in `keepPlain` stay on their own.
+// Object numbers stay as they were. False when the bytes are not laid out as MuPDF writes a whole file, or
+// the device did not take them (PdfObjectStreamPacking.cpp).
 bool packIntoObjectStreams(const MappedFile& written, int writtenDescriptor,
                            const std::unordered_set<int>& keepPlain, QFileDevice& device);
 

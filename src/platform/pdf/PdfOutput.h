@@ -1,5 +1,5 @@
-// MuPDF output written straight into a Qt device: a file being saved, or a buffer in memory. A written file is
-// built once where it goes, not in MuPDF's buffer first and copied out afterwards.
+// MuPDF output written straight into a Qt device: a file being saved, or a buffer in memory. A written file
+// is built once where it goes, not in MuPDF's buffer first and copied out afterwards.
 #pragma once
 
 #include "PdfContext.h"
@@ -14,8 +14,8 @@ namespace zepla::pdf {
 fz_output* newOutputInto(fz_context* ctx, QIODevice& device);
 
 // Appends `length` bytes at `offset` of the file open for reading as `from` to `to` (open for writing, at its
-// end), copied by the system from file to file: large pictures never pass through this process's memory. False
-// when the system cannot copy between the two files, `to` then as it was.
+// end), copied by the system from file to file: large pictures never pass through this process's memory.
+// False when the system cannot copy between the two files, `to` then as it was.
 bool appendFileRange(QFileDevice& to, int from, qint64 offset, qint64 length);
 
 } // namespace zepla::pdf

@@ -13,7 +13,7 @@ namespace {
 struct Reflow {
     fz_context* ctx;
     fz_document* book = nullptr;
-    QByteArray bytes;            // what the writer writes
+    QByteArray bytes; // what the writer writes
     QBuffer device{&bytes};
     fz_output* output = nullptr; // until the writer takes it over
     fz_document_writer* writer = nullptr;

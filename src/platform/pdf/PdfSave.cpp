@@ -358,7 +358,7 @@ struct Expected {
     // Per page whose stored content does not stand for what it shows (it could not be read whole): what it
     // yields when drawn.
     std::vector<std::optional<PageYield>> yields;
-    StreamDigests digests;               // of the source's streams
+    StreamDigests digests; // of the source's streams
     std::function<bool(const Protection&)> protection;
     QString protectionLost;
     CarriedPages carried;     // pages the file could not read, written back as they were
@@ -489,9 +489,10 @@ std::unordered_set<int> pageTreeObjects(const Access& a) {
     return objects;
 }
 
-// Whether MuPDF's reading of the file shows damage: MuPDF repaired the file, or pages of it could not be read,
-// or its page tree or stream lengths had to be mended. Other readers may then read it otherwise than MuPDF
-// does; a file MuPDF reads as it stands reads alike in them, and needs no second reading to be checked by.
+// Whether MuPDF's reading of the file shows damage: MuPDF repaired the file, or pages of it could not be
+// read, or its page tree or stream lengths had to be mended. Other readers may then read it otherwise than
+// MuPDF does; a file MuPDF reads as it stands reads alike in them, and needs no second reading to be checked
+// by.
 bool readDamaged(const Access& a) {
     return pdf_was_repaired(a.ctx, a.doc()) || a.impl().readingMended || a.impl().contentDamaged ||
            !a.impl().unreadablePages.empty() || !a.impl().pagesFromQpdf.empty();
@@ -533,8 +534,9 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
         for (std::size_t i = 0; i < file->size(); ++i)
             fileByNumber.emplace((*file)[i].object, FilePage{int(i), (*file)[i]});
         for (std::size_t i = 0; i < expected.pages.size(); ++i)
-            expected.independent.push_back(
-                i < named.size() ? asTheFileHasIt(a, fileByNumber, expected.pages[i], named[i]) : std::nullopt);
+            expected.independent.push_back(i < named.size()
+                                               ? asTheFileHasIt(a, fileByNumber, expected.pages[i], named[i])
+                                               : std::nullopt);
         const std::unordered_set<int> shown(expected.pages.begin(), expected.pages.end());
         for (std::size_t i = 0; i < file->size() && !expected.missingPage; ++i) {
             const QpdfPage& page = (*file)[i];
@@ -676,7 +678,8 @@ Status verifyIndependently(const Result<std::vector<QpdfPage>>& read, const Expe
     if (storedOtherwise.empty())
         return {};
     const Document::Impl& source = expected.source.impl();
-    const auto fileDecoded = pagesReadByQpdf(source.fileBytes, source.password, QpdfDecoding::Listed, inTheFile);
+    const auto fileDecoded =
+        pagesReadByQpdf(source.fileBytes, source.password, QpdfDecoding::Listed, inTheFile);
     const auto copyDecoded = pages.front().decodedRead
                                  ? read
                                  : pagesReadByQpdf(bytes, password, QpdfDecoding::Listed, storedOtherwise);
@@ -826,7 +829,9 @@ void restore(fz_context* ctx, std::vector<BlankedReference>& blanked) {
 // An unnamed file that goes when it is closed: in `folder` (on the disk a copy goes to) where its file system
 // makes one, else in memory.
 Result<std::unique_ptr<QFile>> scratchFile(const QString& folder) {
-    int fd = folder.isEmpty() ? -1 : ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    int fd = folder.isEmpty()
+                 ? -1
+                 : ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0)
         fd = memfd_create("zepla-save", MFD_CLOEXEC);
     const int error = errno;
@@ -933,7 +938,8 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         return Error{Error::Kind::Failed,
                      QStringLiteral("A document without pages cannot be saved: no reader opens a PDF file "
                                     "that has none.")};
-    if (!std::exchange(a.impl().streamLengthsMended, true) && mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes))
+    if (!std::exchange(a.impl().streamLengthsMended, true) &&
+        mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes))
         a.impl().readingMended = true;
 
     pdf_write_options opts = pdf_default_write_options;
@@ -965,7 +971,8 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // A file whose reading shows damage is read by qpdf too, beside the write.
     if (readDamaged(a))
         readFileIndependently(a);
-    const QString folder = target.fileName().isEmpty() ? QString() : QFileInfo(target.fileName()).absolutePath();
+    const QString folder =
+        target.fileName().isEmpty() ? QString() : QFileInfo(target.fileName()).absolutePath();
     auto scratch = scratchFile(folder);
     if (!scratch)
         return scratch.error();
@@ -1037,8 +1044,8 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     std::future<bool> packing;
     if (carried.empty())
         packing = std::async(std::launch::async, [&, tree = pageTreeObjects(a)] {
-            return packIntoObjectStreams(firstWrite, scratch.value()->handle(), tree, target) && target.flush() &&
-                   target.size() < firstWrite.bytes().size();
+            return packIntoObjectStreams(firstWrite, scratch.value()->handle(), tree, target) &&
+                   target.flush() && target.size() < firstWrite.bytes().size();
         });
     Expected expected = expectationOf(a, options, std::move(carried), named.named());
     // Reads back what `target` holds and checks it.
@@ -1053,8 +1060,9 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         copy.value()->release();
         return verified;
     };
-    // An encrypted copy of a file that came with object streams goes through qpdf instead, so that it does not
-    // grow by half on every save; they announce themselves in a dictionary, which is never compressed itself.
+    // An encrypted copy of a file that came with object streams goes through qpdf instead, so that it does
+    // not grow by half on every save; they announce themselves in a dictionary, which is never compressed
+    // itself.
     if (packing.valid()) {
         if (packing.get()) {
             if (verifiedCopy(Origin::SourceObjects))

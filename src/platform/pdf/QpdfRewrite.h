@@ -20,9 +20,9 @@ struct QpdfPage {
     // A digest of its content streams as stored (decrypted, still encoded, with the filters that decode
     // them): pages whose content is stored alike show alike, and need not be decoded to be compared.
     quint64 stored = 0;
-    bool storedRead = false; // every content stream of them was read through as stored
+    bool storedRead = false;  // every content stream of them was read through as stored
     bool decodedRead = false; // it was asked to be decoded: the three below are known
-    bool decoded = false;      // every content stream of them decodes
+    bool decoded = false;     // every content stream of them decodes
     // A digest of the decoded content; the white space at either end of each stream does not count, as
     // readers differ on whether the end of line before "endstream" is data.
     quint64 digest = 0;
