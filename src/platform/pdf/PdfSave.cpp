@@ -826,6 +826,14 @@ void restore(fz_context* ctx, std::vector<BlankedReference>& blanked) {
     blanked.clear();
 }
 
+// Whether the file's objects average more than a quarter of a megabyte: pictures then make nearly all of it,
+// and its dictionaries, packed, would spare a sliver of its size.
+bool mostlyPictures(const Access& a) {
+    int objects = 0;
+    guarded(a.ctx, [&] { objects = pdf_xref_len(a.ctx, a.doc()); });
+    return a.impl().fileBytes.size() / std::max(objects, 1) > 256 * 1024;
+}
+
 // An unnamed file that goes when it is closed: in `folder` (on the disk a copy goes to) where its file system
 // makes one, else in memory.
 Result<std::unique_ptr<QFile>> scratchFile(const QString& folder) {
@@ -973,9 +981,6 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         readFileIndependently(a);
     const QString folder =
         target.fileName().isEmpty() ? QString() : QFileInfo(target.fileName()).absolutePath();
-    auto scratch = scratchFile(folder);
-    if (!scratch)
-        return scratch.error();
     std::vector<BlankedReference> blanked;
     fz_output* out = nullptr;
     // Writing with another encryption puts the new /Encrypt into the live document's trailer (or takes it
@@ -984,6 +989,19 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     const bool changesEncryption = options.encryption != SaveOptions::Encryption::Keep;
     pdf_obj* ownEncryption = nullptr;
     CarriedPages carried = CarriedPages::plan(a, options);
+    // MuPDF's write is packed into the target from a scratch file beside it. One that is not packed (pages
+    // carried as the file held them sit in a section appended to it, which neither the packing nor qpdf
+    // keeps) or need not be (a file of pictures, whose dictionaries are a sliver of it) goes straight into
+    // the target: a large file is not written twice.
+    const bool packs = carried.empty() && !mostlyPictures(a);
+    std::unique_ptr<QFile> scratch;
+    if (packs) {
+        auto made = scratchFile(folder);
+        if (!made)
+            return made.error();
+        scratch = std::move(made).value();
+    }
+    QFileDevice& first = packs ? *scratch : target;
     takeUnreadablePagesFromQpdf(a, carried.pageObjects());
     const NamedContents named(a);
     carried.holdReferences(a);
@@ -1003,7 +1021,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         if (changesEncryption)
             ownEncryption =
                 pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));
-        out = newOutputInto(a.ctx, *scratch.value());
+        out = newOutputInto(a.ctx, first);
         pdf_write_document(a.ctx, a.doc(), out, &opts);
         fz_close_output(a.ctx, out);
     });
@@ -1024,12 +1042,11 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     if (!status)
         return Error{Error::Kind::Failed,
                      QStringLiteral("The document could not be written: %1").arg(status.error().message)};
-    auto written = readBack(*scratch.value());
+    auto written = readBack(first);
     if (const QByteArray section = written ? carried.sectionAfter(written.value()->bytes()) : QByteArray();
         !section.isEmpty()) {
-        written = scratch.value()->write(section) == section.size()
-                      ? readBack(*scratch.value())
-                      : Error{Error::Kind::Failed, scratch.value()->errorString()};
+        written = first.write(section) == section.size() ? readBack(first)
+                                                         : Error{Error::Kind::Failed, first.errorString()};
     }
     if (!written)
         return Error{Error::Kind::Failed,
@@ -1038,14 +1055,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     const QByteArray password = copyPassword(a, options);
     // Dictionaries packed together take a fraction of their room: MuPDF's layout is packed here, where the
     // copy is not encrypted, on a thread of its own while what the copy must hold is gathered. Packing is for
-    // size only: a packed copy that does not hold up leaves the larger file, which is just as good. Pages
-    // carried as the file held them sit in a section appended to the written file, which neither the packing
-    // nor qpdf (it renumbers objects) keeps: such a file stays unpacked.
+    // size only: a packed copy that does not hold up leaves the larger file, which is just as good.
     std::future<bool> packing;
-    if (carried.empty())
+    if (packs)
         packing = std::async(std::launch::async, [&, tree = pageTreeObjects(a)] {
-            return packIntoObjectStreams(firstWrite, scratch.value()->handle(), tree, target) &&
-                   target.flush() && target.size() < firstWrite.bytes().size();
+            return packIntoObjectStreams(firstWrite, scratch->handle(), tree, target) && target.flush() &&
+                   target.size() < firstWrite.bytes().size();
         });
     Expected expected = expectationOf(a, options, std::move(carried), named.named());
     // Reads back what `target` holds and checks it.
@@ -1074,10 +1089,10 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                 verifiedCopy(Origin::Unknown))
                 return {};
         }
+        if (!emptied(target) || !copyInto(target, *scratch, firstWrite))
+            return Error{Error::Kind::Failed,
+                         QStringLiteral("The document could not be written: %1").arg(target.errorString())};
     }
-    if (!emptied(target) || !copyInto(target, *scratch.value(), firstWrite))
-        return Error{Error::Kind::Failed,
-                     QStringLiteral("The document could not be written: %1").arg(target.errorString())};
     if (Status verified = verifiedCopy(Origin::SourceObjects); !verified) {
         // A protected file that MuPDF repaired (its object streams or its /Encrypt damaged) reads well, yet
         // its protection may not be written back in a form the password opens. It is then damaged protection
