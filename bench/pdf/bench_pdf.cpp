@@ -1,16 +1,19 @@
 // Figures for the PDF layer beside the floor it adds to: in this process against plain MuPDF calls in this
 // process, and as a process against mutool and qpdf as processes. Every side runs once to warm up, then
-// several times (opening, 31 times) in alternating order; the figures are medians of processor time (of this
-// process and of the processes it ran), which a loaded machine does not inflate the way it inflates wall
-// time. Any PDF on the command line; by default a generated 1,000-page document, a real manual, and the
-// manual's pages repeated to 2,415 (put together by qpdf, without object streams). Open to first page, render
-// per page at 150 dpi, thumbnail per page, and save: the layer's save writes and checks the copy, so its peer
-// is MuPDF's write with a like check in plain calls (reopen, count the pages, checksum every page's content
-// streams as stored, which is what the layer's check reads of each page). Rows whose sides do unlike work say
-// so and print no ratio: the checked save beside MuPDF's bare write, the same from the file's bytes (open and
-// save) beside MuPDF's open and bare write, and as processes (open, checked save, write the file) beside
-// `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite, write the file), where only
-// the sizes they write compare.
+// several times (opening, 31 times) in alternating order; the in-process figures are medians of processor
+// time (of this process and of the processes it ran), which a loaded machine does not inflate the way it
+// inflates wall time. Any PDF on the command line; by default a generated 1,000-page document, a real manual,
+// and the manual's pages repeated to 2,415 (put together by qpdf, without object streams). Open to first
+// page, render per page at 150 dpi, thumbnail per page, and save: the layer's save writes and checks the
+// copy, so its peer is MuPDF's write with a like check in plain calls (reopen, count the pages, checksum
+// every page's content streams as stored, which is what the layer's check reads of each page). Rows whose
+// sides do unlike work say so and print no ratio: the checked save beside MuPDF's bare write, and the same
+// from the file's bytes (open and save) beside MuPDF's open and bare write. As processes, the save as the
+// application saves (open, write into a file beside the target, read it back and check it, replace the
+// target) runs beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite, write the
+// file), with the wall time, processor time and peak resident memory of each and the wall time's ratio to
+// mutool's, what a save costs the user beside it. Without arguments this is also done for the real manuals of
+// Debian's documentation packages that are installed and for a file of 52 pages of large pictures made here.
 #include "../support/ProcessorTime.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
