@@ -135,7 +135,9 @@ bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
         const bool astray = read && start > 0 && !(length >= 0 && endsThere(file, start + length));
         wrong = wrong || astray;
         const std::int64_t found = astray ? lengthToEndstream(file, start) : -1;
-        // The length found stays only where the data then decodes: a stream it does not mend keeps its own.
+        // The length found stays where the data then decodes: a stream it does not mend keeps its own, unless
+        // its own is negative or no number, which no reader takes and on which the write fails (data
+        // encrypted with a key the file lost never decodes, whatever its length).
         pdf_obj* own = nullptr;
         if (found >= 0 &&
             guarded(ctx,
@@ -143,7 +145,7 @@ bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
                         own = pdf_keep_obj(ctx, pdf_dict_get(ctx, object, PDF_NAME(Length)));
                         pdf_dict_put_int(ctx, object, PDF_NAME(Length), found);
                     }) &&
-            !decodesWhole(ctx, doc, number))
+            length >= 0 && !decodesWhole(ctx, doc, number))
             guarded(ctx, [&] { pdf_dict_put(ctx, object, PDF_NAME(Length), own); });
         pdf_drop_obj(ctx, own);
         pdf_drop_obj(ctx, object);

@@ -1,5 +1,6 @@
 // Protection and loss: damaged encrypted files keep their encryption or are never saved over, and the
 // verification of every save refuses a copy that lost anything, as qpdf and MuPDF read the files.
+#include "DamagedFiles.h"
 #include "ExternalTool.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
@@ -458,6 +459,29 @@ private slots:
             QVERIFY(!saved.ok());
             QCOMPARE(saved.error().message, lost);
         }
+    }
+
+    // An encrypted file whose encryption dictionary is lost (its object's number damaged) holds ciphertext
+    // that nothing decrypts, and a content stream whose /Length is negative: the length is set to where its
+    // endstream stands though the data does not decode, as no reader takes a negative one and the write
+    // would fail on it. The copy keeps every page.
+    void negativeLengthOfDataThatNeverDecodesIsMended() {
+        QByteArray bytes = fixtures::damagedFile("rc4", m_dir.path());
+        const QRegularExpressionMatch encryption = QRegularExpression("/Encrypt (\\d+) 0 R").match(bytes);
+        QVERIFY(encryption.hasMatch());
+        const QByteArray header = "\n" + encryption.captured(1).toUtf8() + " 0 obj";
+        QVERIFY(bytes.contains(header));
+        bytes.replace(header, QByteArray(header).replace(header.size() - 6, 1, "i"));
+        const QString path = write(bytes);
+        QCOMPARE(runTool("qpdf", {"--show-npages", path}).out.trimmed(), "4");
+
+        auto d = Document::open(bytes).value();
+        QVERIFY(!d->isLocked());
+        QCOMPARE(d->pageCount(), 4);
+        const auto saved = d->save();
+        QVERIFY2(saved.ok(), qPrintable(problem(saved)));
+        QCOMPARE(runTool("qpdf", {"--show-npages", write(saved.value())}).out.trimmed(), "4");
+        QCOMPARE(Document::open(saved.value()).value()->pageCount(), 4);
     }
 
     // An encrypted copy always has a file identifier: readers refuse an encrypted file without one. A file
