@@ -27,8 +27,8 @@ struct UnreadablePage {
 };
 using UnreadablePages = std::map<int, UnreadablePage>; // by object number
 
-// qpdf's reading of the file a document was read from, made once, for checking every saved copy by
-// (PdfSave.cpp).
+// qpdf's reading of the file a document was read from, made once, for checking the saved copies of a file
+// whose reading shows damage by (PdfSave.cpp).
 using FileReading = std::shared_future<std::optional<std::vector<QpdfPage>>>;
 
 struct Document::Impl {
@@ -60,9 +60,9 @@ struct Document::Impl {
     // The lengths of the file's streams have been checked against where their data ends.
     bool streamLengthsMended = false;
     // MuPDF's reading of the file needed mending beyond its own repair: the page tree was rebuilt, or stream
-    // lengths were set to where their data ends. Other readers may read such a file otherwise.
+    // lengths did not say where their data ends. Other readers may read such a file otherwise.
     bool readingMended = false;
-    // What qpdf reads of the file, once the first save asked for it.
+    // What qpdf reads of the file, once the first save that needs it asked for it.
     FileReading fileReading;
 
     ~Impl();
