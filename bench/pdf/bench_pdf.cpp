@@ -1,16 +1,19 @@
 // Figures for the PDF layer beside the floor it adds to: in this process against plain MuPDF calls in this
 // process, and as a process against mutool and qpdf as processes. Every side runs once to warm up, then
-// several times (opening, 31 times) in alternating order; the figures are medians of processor time (of this
-// process and of the processes it ran), which a loaded machine does not inflate the way it inflates wall
-// time. Any PDF on the command line; by default a generated 1,000-page document, a real manual, and the
-// manual's pages repeated to 2,415 (put together by qpdf, without object streams). Open to first page, render
-// per page at 150 dpi, thumbnail per page, and save: the layer's save writes and checks the copy, so its peer
-// is MuPDF's write with a like check in plain calls (reopen, count the pages, checksum every page's content
-// streams as stored, which is what the layer's check reads of each page). Rows whose sides do unlike work say
-// so and print no ratio: the checked save beside MuPDF's bare write, the same from the file's bytes (open and
-// save) beside MuPDF's open and bare write, and as processes (open, checked save, write the file) beside
-// `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite, write the file), where only
-// the sizes they write compare.
+// several times (opening, 31 times) in alternating order; the in-process figures are medians of processor
+// time (of this process and of the processes it ran), which a loaded machine does not inflate the way it
+// inflates wall time. Any PDF on the command line; by default a generated 1,000-page document, a real manual,
+// and the manual's pages repeated to 2,415 (put together by qpdf, without object streams). Open to first
+// page, render per page at 150 dpi, thumbnail per page, and save: the layer's save writes and checks the
+// copy, so its peer is MuPDF's write with a like check in plain calls (reopen, count the pages, checksum
+// every page's content streams as stored, which is what the layer's check reads of each page). Rows whose
+// sides do unlike work say so and print no ratio: the checked save beside MuPDF's bare write, and the same
+// from the file's bytes (open and save) beside MuPDF's open and bare write. As processes, the save as the
+// application saves (open, write into a file beside the target, read it back and check it, replace the
+// target) runs beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite, write the
+// file), with the wall time, processor time and peak resident memory of each and the wall time's ratio to
+// mutool's, what a save costs the user beside it. Without arguments this is also done for the real manuals of
+// Debian's documentation packages that are installed and for a file of 52 pages of large pictures made here.
 #include "../support/ProcessorTime.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
@@ -20,9 +23,11 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +37,7 @@ extern "C" {
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -47,6 +53,19 @@ constexpr int kRendered = 100; // at most this many pages rendered for the per-p
 constexpr double kDpi150 = 150.0 / 72.0;
 constexpr int kThumbWidth = 120;
 const char* const kManual = "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
+// Real manuals whose saves are compared as processes, where their Debian packages are installed.
+const char* const kSavedManuals[] = {
+    "/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf", // python-reportlab-doc
+    "/usr/share/doc/gnuplot/gnuplot.pdf",                          // gnuplot-doc
+    "/usr/share/doc/octave/octave.pdf",                            // octave-doc
+    "/usr/share/R/doc/manual/refman.pdf",                          // r-doc-pdf
+};
+// The picture file: its pages, and the size of the picture on each.
+constexpr int kPicturePages = 52;
+constexpr int kPictureWidth = 3300;
+constexpr int kPictureHeight = 2520;
+// Each save of it writes half a gigabyte: fewer rounds.
+constexpr int kPictureRounds = 3;
 
 constexpr int kRounds = 5;
 // Processes share the machine with everything else running: more rounds steady their medians.
@@ -54,6 +73,18 @@ constexpr int kProcessRounds = 11;
 // Opening to the first page takes a few milliseconds, where one busy moment of a shared machine weighs most:
 // it gets more rounds.
 constexpr int kOpenRounds = 31;
+
+qsizetype fileSize(const QString& path) {
+    return QFileInfo(path).size();
+}
+
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+QString loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readAll()).section(' ', 0, 2);
+}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -94,6 +125,97 @@ bool tool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() <= 3;
+}
+
+// One run of a process: its wall time, its processor time (user and system) and its peak resident memory,
+// as bench_pdf_peak_tool reports them.
+struct ProcessRun {
+    bool ok = false;
+    double wallMs = 0;
+    double processorMs = 0;
+    double peakMb = 0;
+};
+
+ProcessRun runProcess(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + "/bench_pdf_peak_tool", QStringList{program} + args);
+    ProcessRun run;
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return run;
+    const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 4)
+        return run;
+    run.wallMs = figures[0].toDouble();
+    run.processorMs = figures[1].toDouble();
+    run.peakMb = figures[2].toDouble() / 1024;
+    run.ok = figures[3].toInt() <= 3;
+    return run;
+}
+
+// Zepla's save as the application saves (open, save into a file beside the target, read it back and check it,
+// replace the target) beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite,
+// write the file), each a process of its own, in alternating order after a warm-up: medians of wall time, of
+// processor time and of peak resident memory. The check makes unlike work, so the ratio to mutool says what
+// saving costs the user, not what the same work costs.
+void compareAsProcesses(const QString& path, const QString& password, QTemporaryDir& dir, int rounds) {
+    const QString saveTool = QCoreApplication::applicationDirPath() + "/bench_pdf_save_tool";
+    const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-p", password};
+    const QStringList qpdfPassword =
+        password.isEmpty() ? QStringList() : QStringList{"--password=" + password};
+    struct Side {
+        const char* name;
+        QString program;
+        QStringList args;
+        QString copy;
+    };
+    const std::vector<Side> sides{
+        {"zepla: open, save with read-back, replace",
+         saveTool,
+         {path, dir.filePath("ours.pdf")},
+         dir.filePath("ours.pdf")},
+        {"mutool clean -gz", "mutool",
+         QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("clean.pdf")},
+         dir.filePath("clean.pdf")},
+        {"qpdf --object-streams=generate", "qpdf",
+         QStringList{"--object-streams=generate"} + qpdfPassword +
+             QStringList{path, dir.filePath("qpdf.pdf")},
+         dir.filePath("qpdf.pdf")},
+    };
+    if (QStandardPaths::findExecutable("mutool").isEmpty() ||
+        QStandardPaths::findExecutable("qpdf").isEmpty()) {
+        std::printf("mutool or qpdf is not installed: no process comparison\n\n");
+        return;
+    }
+    std::vector<std::vector<ProcessRun>> runs(sides.size());
+    std::vector<bool> ok(sides.size(), true);
+    for (int round = -1; round < rounds; ++round) {
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t i = (k + std::size_t(std::max(round, 0))) % sides.size();
+            const ProcessRun run = runProcess(sides[i].program, sides[i].args);
+            ok[i] = ok[i] && run.ok;
+            if (round >= 0)
+                runs[i].push_back(run);
+        }
+    }
+    auto medianOf = [&](std::size_t i, double ProcessRun::*figure) {
+        std::vector<double> values;
+        for (const ProcessRun& run : runs[i])
+            values.push_back(run.*figure);
+        return ok[i] ? median(values) : -1;
+    };
+    std::printf("as processes, medians of %d alternating runs after a warm-up (load %s):\n", rounds,
+                qPrintable(loadAverage()));
+    std::printf("  %-44s %10s %10s %8s %10s %12s\n", "", "wall", "processor", "x mutool", "peak RSS",
+                "bytes");
+    const double mutoolWall = medianOf(1, &ProcessRun::wallMs);
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const double wall = medianOf(i, &ProcessRun::wallMs);
+        std::printf("  %-44s %7.1f ms %7.1f ms %7.2fx %7.1f MB %12lld\n", sides[i].name, wall,
+                    medianOf(i, &ProcessRun::processorMs),
+                    mutoolWall > 0 && wall > 0 ? wall / mutoolWall : 0.0, medianOf(i, &ProcessRun::peakMb),
+                    fileSize(sides[i].copy));
+    }
+    std::printf("\n");
 }
 
 // The manual's pages over and over until there are `kLongPages`, written by qpdf without object streams.
@@ -238,10 +360,6 @@ private:
     pdf_document* m_doc = nullptr;
 };
 
-qsizetype fileSize(const QString& path) {
-    return QFileInfo(path).size();
-}
-
 void benchmark(const QString& path, const QString& password, QTemporaryDir& dir) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -267,8 +385,6 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
         kOpenRounds);
     const int pages = doc->pageCount();
     const int rendered = std::min(pages, kRendered);
-    const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-p", password};
-    const bool withMutool = !QStandardPaths::findExecutable("mutool").isEmpty();
     const int packedObjects = plain.packedObjects();
     std::printf("%s: %d pages, %lld bytes, %s; per-page figures over %d pages; medians of %d alternating "
                 "runs (%d for opening)\n",
@@ -333,46 +449,59 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
     std::printf("in process: saved size: original %lld, zepla %lld, plain MuPDF write %lld\n", file.size(),
                 ours, plainSize);
 
-    // The three as processes, each reading the file and writing its copy: Zepla's save with its read-back
-    // beside mutool's and qpdf's bare rewrites.
-    const QString cleaned = dir.filePath("clean.pdf");
-    const QString ourCopy = dir.filePath("ours.pdf");
-    const QString packed = dir.filePath("qpdf.pdf");
-    const QString saveTool = QCoreApplication::applicationDirPath() + "/bench_pdf_save_tool";
-    if (!withMutool) {
-        std::printf("\n");
-        return;
+    compareAsProcesses(path, password, dir, kProcessRounds);
+}
+
+// A picture file of the size of a scanned book: `kPicturePages` pages, each one JPEG picture of about 10 MB
+// (noise, which JPEG cannot shrink), written as a plain file with a cross-reference table.
+bool writePictureFile(const QString& path) {
+    QImage noise(kPictureWidth, kPictureHeight, QImage::Format_RGB888);
+    std::mt19937 random(5507);
+    for (int y = 0; y < noise.height(); ++y) {
+        uchar* line = noise.scanLine(y);
+        for (int x = 0; x < noise.width() * 3; ++x)
+            line[x] = uchar(random());
     }
-    const QStringList qpdfPassword =
-        password.isEmpty() ? QStringList() : QStringList{"--password=" + password};
-    const std::vector<double> process =
-        alternating({[&] {
-                         return tool(saveTool, {path, ourCopy});
-                     },
-                     [&] {
-                         return tool("mutool", QStringList{"clean"} + pw + QStringList{"-gz", path, cleaned});
-                     },
-                     [&] {
-                         return tool("qpdf", QStringList{"--object-streams=generate"} + qpdfPassword +
-                                                 QStringList{path, packed});
-                     }},
-                    kProcessRounds);
-    // Zepla checks its copy and qpdf packs object streams, mutool does neither: the times stand side by side
-    // without ratios; the sizes of what each wrote compare.
-    std::printf("as processes (unlike work: times without ratios), medians of %d alternating runs after a "
-                "warm-up:\n",
-                kProcessRounds);
-    std::printf("  %-44s %10s %10s %8s\n", "", "processor", "bytes", "x mutool");
-    const qsizetype mutoolSize = fileSize(cleaned);
-    auto processRow = [&](const char* what, double ms, const QString& copy) {
-        const qsizetype size = fileSize(copy);
-        std::printf("  %-44s %7.1f ms %10lld %7.2fx\n", what, ms, size,
-                    mutoolSize > 0 ? double(size) / double(mutoolSize) : 0.0);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!noise.save(&buffer, "JPEG", 95))
+        return false;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    std::vector<qint64> offsets;
+    auto object = [&](const QByteArray& body, const QByteArray& stream = {}) {
+        offsets.push_back(out.pos());
+        out.write(QByteArray::number(qsizetype(offsets.size())) + " 0 obj\n" + body);
+        if (!stream.isNull())
+            out.write("\nstream\n" + stream + "\nendstream");
+        out.write("\nendobj\n");
     };
-    processRow("zepla: open, save with read-back, write file", process[0], ourCopy);
-    processRow("mutool clean -gz", process[1], cleaned);
-    processRow("qpdf --object-streams=generate", process[2], packed);
-    std::printf("\n");
+    out.write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    QByteArray kids;
+    for (int i = 0; i < kPicturePages; ++i)
+        kids += QByteArray::number(3 + 3 * i) + " 0 R ";
+    object("<</Type/Catalog/Pages 2 0 R>>");
+    object("<</Type/Pages/Count " + QByteArray::number(kPicturePages) + "/Kids[" + kids + "]>>");
+    const QByteArray content = "q 624 0 0 480 0 0 cm /Im0 Do Q";
+    for (int i = 0; i < kPicturePages; ++i) {
+        object("<</Type/Page/Parent 2 0 R/MediaBox[0 0 624 480]/Contents " + QByteArray::number(4 + 3 * i) +
+               " 0 R/Resources<</XObject<</Im0 " + QByteArray::number(5 + 3 * i) + " 0 R>>>>>>");
+        object("<</Length " + QByteArray::number(content.size()) + ">>", content);
+        object("<</Type/XObject/Subtype/Image/Width " + QByteArray::number(kPictureWidth) + "/Height " +
+                   QByteArray::number(kPictureHeight) +
+                   "/ColorSpace/DeviceRGB/BitsPerComponent 8/Filter/DCTDecode/Length " +
+                   QByteArray::number(jpeg.size()) + ">>",
+               jpeg);
+    }
+    const qint64 xref = out.pos();
+    out.write("xref\n0 " + QByteArray::number(qsizetype(offsets.size()) + 1) + "\n0000000000 65535 f \n");
+    for (qint64 offset : offsets)
+        out.write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
+    out.write("trailer\n<</Size " + QByteArray::number(qsizetype(offsets.size()) + 1) +
+              "/Root 1 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+    return out.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -404,6 +533,24 @@ int main(int argc, char** argv) {
     const QString password = qEnvironmentVariable("ZEPLA_BENCH_PASSWORD");
     for (const QString& path : paths)
         benchmark(path, password, dir);
+    if (app.arguments().size() > 1)
+        return 0;
+    // The saves of real manuals and of a file of large pictures, as the application saves them.
+    for (const char* manual : kSavedManuals) {
+        if (!QFileInfo::exists(manual)) {
+            std::printf("%s is missing: its save is not compared\n\n", manual);
+            continue;
+        }
+        std::printf("%s: save\n", manual);
+        compareAsProcesses(manual, password, dir, kProcessRounds);
+    }
+    const QString pictures = dir.filePath("pictures.pdf");
+    if (writePictureFile(pictures)) {
+        std::printf("%d pages of one %dx%d JPEG picture each, %lld bytes: save\n", kPicturePages,
+                    kPictureWidth, kPictureHeight, fileSize(pictures));
+        compareAsProcesses(pictures, {}, dir, kPictureRounds);
+        QFile::remove(pictures);
+    }
     if (QStandardPaths::findExecutable("mutool").isEmpty())
         std::printf("mutool is not installed: its column is empty\n");
     return 0;

@@ -1,8 +1,9 @@
-// The process side of the save comparison: reads a PDF, saves it through the PDF layer (written and read
-// back, as the application saves) and writes the bytes, like `mutool clean -gz in out` does its bare write.
+// The process side of the save comparison: reads a PDF and saves it as the application does, through the PDF
+// layer into a file that replaces the target once the copy is read back and checked, like
+// `mutool clean -gz in out` does its bare write.
 #include "pdf/PdfDocument.h"
 
-#include <QFile>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -14,9 +15,12 @@ int main(int argc, char** argv) {
     auto document = zepla::pdf::Document::openFile(QString::fromLocal8Bit(argv[1]));
     if (!document)
         return 1;
-    auto saved = document.value()->save();
-    QFile out(QString::fromLocal8Bit(argv[2]));
-    if (!saved || !out.open(QIODevice::WriteOnly) || out.write(saved.value()) != saved.value().size())
+    QSaveFile out(QString::fromLocal8Bit(argv[2]));
+    if (!out.open(QIODevice::WriteOnly))
         return 1;
-    return 0;
+    if (const auto saved = document.value()->saveInto(out); !saved) {
+        std::fprintf(stderr, "%s\n", qPrintable(saved.error().message));
+        return 1;
+    }
+    return out.commit() ? 0 : 1;
 }

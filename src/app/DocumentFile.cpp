@@ -25,7 +25,7 @@ ReadResult readNow(const QString& path, QThread* home) {
 }
 
 WriteResult failed(const QString& reason) {
-    return {WriteResult::Status::failed, reason, {}, {}};
+    return {WriteResult::Status::failed, reason, {}};
 }
 
 // The file at `path` is not the one `expected` names: another program replaced, rewrote or cut it.
@@ -41,40 +41,48 @@ void read(const QString& path, QObject* context, std::function<void(ReadResult)>
     inBackground<ReadResult>([path, home] { return readNow(path, home); }, context, std::move(done));
 }
 
-WriteResult write(const QString& path, const QByteArray& bytes, std::optional<FileIdentity> expected) {
+WriteResult write(const QString& path, const FileWriter& writer, std::optional<FileIdentity> expected) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
-    if (!platform::writeAll(file, bytes)) {
-        const QString reason = file.errorString();
+    if (const auto written = writer(file); !written) {
         file.cancelWriting();
-        return failed(reason);
+        // The document may still read from that file: one cut short reads as zeros, and no copy made from it
+        // holds up. A copy that fails while the file changed is the change, not a fault of the document.
+        if (changedOnDisk(path, expected))
+            return {WriteResult::Status::changedOnDisk, {}, {}};
+        return failed(written.error().message);
     }
     // Looked at last, just before the new file takes the old one's place.
     if (changedOnDisk(path, expected)) {
         file.cancelWriting();
-        return {WriteResult::Status::changedOnDisk, {}, bytes, {}};
+        return {WriteResult::Status::changedOnDisk, {}, {}};
     }
     if (!file.commit())
         return failed(file.errorString());
-    return {WriteResult::Status::written, {}, {}, FileIdentity::ofPath(path)};
+    return {WriteResult::Status::written, {}, FileIdentity::ofPath(path)};
 }
 
-void save(const QString& path, std::function<document::DocumentResult<QByteArray>()> snapshot,
-          std::optional<FileIdentity> expected, QObject* context, std::function<void(WriteResult)> done) {
+WriteResult write(const QString& path, const QByteArray& bytes, std::optional<FileIdentity> expected) {
+    return write(
+        path,
+        [&bytes](QFileDevice& file) -> document::DocumentResult<void> {
+            if (!platform::writeAll(file, bytes))
+                return document::DocumentError{document::DocumentError::Code::fileWriteUnknown,
+                                               file.errorString()};
+            return {};
+        },
+        expected);
+}
+
+void save(const QString& path, FileWriter writer, std::optional<FileIdentity> expected, QObject* context,
+          std::function<void(WriteResult)> done) {
     inBackground<WriteResult>(
-        [path, snapshot = std::move(snapshot), expected] {
-            // The document may still read from that file: one cut short reads as zeros, and no copy made from
-            // it holds up. So a changed file is asked about before a copy is made, and a copy that fails
-            // while the file changed is the change, not a fault of the document.
+        [path, writer = std::move(writer), expected] {
+            // A changed file is asked about before a copy is made.
             if (changedOnDisk(path, expected))
-                return WriteResult{WriteResult::Status::changedOnDisk, {}, {}, {}};
-            auto bytes = snapshot();
-            if (!bytes)
-                return changedOnDisk(path, expected)
-                           ? WriteResult{WriteResult::Status::changedOnDisk, {}, {}, {}}
-                           : failed(bytes.error().message);
-            return write(path, bytes.value(), expected);
+                return WriteResult{WriteResult::Status::changedOnDisk, {}, {}};
+            return write(path, writer, expected);
         },
         context, std::move(done));
 }

@@ -33,19 +33,21 @@ struct WriteResult {
         changedOnDisk, // the file is not the one the document came from: nothing was written
     };
     Status status = Status::failed;
-    QString reason;   // failed: why, for the user
-    QByteArray bytes; // changedOnDisk: what was to be written, kept for the user's answer; empty when the
-                      // change was found before the bytes were made
+    QString reason;                       // failed: why, for the user
     std::optional<FileIdentity> identity; // written: the file as it now is
 };
 
-// Writes the whole file through a temporary file that replaces the old one only once it is complete, so an
-// interrupted write never leaves a half-written file. With `expected`, a file that another program changed or
-// replaced meanwhile (it no longer has that identity) is left as it is; a file that is gone is written anew.
+// Writes the whole file with `writer` into a temporary file beside it, which replaces the old one only once
+// it is complete and the writer is content with it, so an interrupted or refused write never leaves a
+// half-written file. With `expected`, a file that another program changed or replaced meanwhile (it no longer
+// has that identity) is left as it is; a file that is gone is written anew.
+using FileWriter = document::PDFEditorDocument::FileWriter;
+WriteResult write(const QString& path, const FileWriter& writer, std::optional<FileIdentity> expected = {});
+// The same with `bytes` for the file.
 WriteResult write(const QString& path, const QByteArray& bytes, std::optional<FileIdentity> expected = {});
-// Makes the bytes with `snapshot` on a worker thread and writes them as `write` does; `done` gets the outcome
-// on the thread of `context`. A file that another program changed is reported before any bytes are made.
-void save(const QString& path, std::function<document::DocumentResult<QByteArray>()> snapshot,
-          std::optional<FileIdentity> expected, QObject* context, std::function<void(WriteResult)> done);
+// Writes with `writer` on a worker thread as `write` does; `done` gets the outcome on the thread of
+// `context`. A file that another program changed is reported before anything is written.
+void save(const QString& path, FileWriter writer, std::optional<FileIdentity> expected, QObject* context,
+          std::function<void(WriteResult)> done);
 
 } // namespace zepla::app::DocumentFile

@@ -175,17 +175,17 @@ void DocumentWindow::saveTo(const QString& path, std::function<void(bool)> done)
     write(std::move(save), m_document->snapshotWriter(), ownFile ? m_fileIdentity : std::nullopt);
 }
 
-void DocumentWindow::write(PendingSave save, std::function<document::DocumentResult<QByteArray>()> snapshot,
+void DocumentWindow::write(PendingSave save, document::PDFEditorDocument::FileWriter writer,
                            std::optional<FileIdentity> expected) {
     m_cover = std::make_unique<SaveProgressCover>(*centralWidget(), QFileInfo(save.path).fileName());
-    DocumentFile::save(save.path, std::move(snapshot), expected, this,
+    DocumentFile::save(save.path, std::move(writer), expected, this,
                        [this, save](DocumentFile::WriteResult result) {
                            m_cover.reset();
                            switch (result.status) {
                            case DocumentFile::WriteResult::Status::written:
                                return saved(save, result.identity);
                            case DocumentFile::WriteResult::Status::changedOnDisk:
-                               return askAboutChangedFile(save, std::move(result.bytes));
+                               return askAboutChangedFile(save);
                            case DocumentFile::WriteResult::Status::failed:
                                return reportSaveFailure(save, result.reason);
                            }
@@ -223,7 +223,7 @@ void DocumentWindow::saved(const PendingSave& save, std::optional<FileIdentity> 
     endSave(save, true);
 }
 
-void DocumentWindow::askAboutChangedFile(PendingSave save, QByteArray bytes) {
+void DocumentWindow::askAboutChangedFile(PendingSave save) {
     auto* prompt =
         new QMessageBox(QMessageBox::Warning, windowTitle(),
                         tr("“%1” was changed by another application.").arg(QFileInfo(save.path).fileName()),
@@ -238,18 +238,15 @@ void DocumentWindow::askAboutChangedFile(PendingSave save, QByteArray bytes) {
     ui::sizeAlertToText(*prompt);
     prompt->setAttribute(Qt::WA_DeleteOnClose);
     prompt->setWindowModality(Qt::WindowModal);
-    connect(prompt, &QMessageBox::finished, this, [this, prompt, overwrite, saveAs, save, bytes]() mutable {
+    connect(prompt, &QMessageBox::finished, this, [this, prompt, overwrite, saveAs, save]() mutable {
         QAbstractButton* choice = prompt->clickedButton();
-        // The bytes already made are written: the document is not serialised a second time.
-        const std::function<document::DocumentResult<QByteArray>()> kept =
-            bytes.isEmpty() ? m_document->snapshotWriter()
-                            : [bytes]() -> document::DocumentResult<QByteArray> { return bytes; };
+        // The copy is made again where the answer sends it: a large document is never held in memory.
         if (choice == overwrite)
-            return write(std::move(save), kept, std::nullopt);
+            return write(std::move(save), m_document->snapshotWriter(), std::nullopt);
         if (choice == saveAs) {
             if (const auto path = askSavePath()) {
                 save.path = *path;
-                return write(std::move(save), kept, std::nullopt);
+                return write(std::move(save), m_document->snapshotWriter(), std::nullopt);
             }
         }
         endSave(save, false);

@@ -111,10 +111,10 @@ private:
         quint64 revision = 0;
         std::function<void(bool)> done;
     };
-    void write(PendingSave save, std::function<document::DocumentResult<QByteArray>()> snapshot,
+    void write(PendingSave save, document::PDFEditorDocument::FileWriter writer,
                std::optional<FileIdentity> expected);
     void saved(const PendingSave& save, std::optional<FileIdentity> identity);
-    void askAboutChangedFile(PendingSave save, QByteArray bytes);
+    void askAboutChangedFile(PendingSave save);
     void endSave(const PendingSave& save, bool saved);
     void reportSaveFailure(const PendingSave& save, const QString& reason);
     std::optional<QString> askSavePath();

@@ -1,5 +1,7 @@
 #include "document/PDFEditorDocument.h"
 
+#include "core/FileWriting.h"
+
 namespace zepla::document {
 
 namespace {
@@ -16,6 +18,11 @@ bool hasReadablePages(const pdf::Document& pdf) {
 // Often enough that pages swapped in appear as they come, seldom enough that the views' work per
 // announcement stays a small part of the UI thread's time.
 constexpr int changeSoonIntervalMs = 100;
+
+// The reason alone: whoever shows it says what failed.
+DocumentError writeError(const QString& reason) {
+    return DocumentError{DocumentError::Code::fileWriteUnknown, reason};
+}
 
 } // namespace
 
@@ -71,15 +78,25 @@ void PDFEditorDocument::setWasPasswordProtected(bool value) {
     emit changed();
 }
 
-std::function<DocumentResult<QByteArray>()> PDFEditorDocument::snapshotWriter() const {
-    return [pdf = m_pdf]() -> DocumentResult<QByteArray> {
-        if (pdf->isLocked())
-            return pdf->originalBytes();
-        // The reason alone: whoever shows it says what failed.
-        auto bytes = pdf->save();
-        if (!bytes)
-            return DocumentError{DocumentError::Code::fileWriteUnknown, bytes.error().message};
-        return bytes.value();
+DocumentResult<QByteArray> PDFEditorDocument::snapshot() const {
+    if (m_pdf->isLocked())
+        return m_pdf->originalBytes();
+    auto bytes = m_pdf->save();
+    if (!bytes)
+        return writeError(bytes.error().message);
+    return bytes.value();
+}
+
+PDFEditorDocument::FileWriter PDFEditorDocument::snapshotWriter() const {
+    return [pdf = m_pdf](QFileDevice& file) -> DocumentResult<void> {
+        if (pdf->isLocked()) {
+            if (!platform::writeAll(file, pdf->originalBytes()))
+                return writeError(file.errorString());
+            return {};
+        }
+        if (const pdf::Status saved = pdf->saveInto(file); !saved)
+            return writeError(saved.error().message);
+        return {};
     };
 }
 

@@ -82,8 +82,26 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath("derived.pdf")));
     }
 
-    // Another program's hand between our read and our write: the file is left to it, and what we meant to
-    // write is handed back for the user's answer. A file that is gone has nothing to lose and is written.
+    // A copy refused by its writer (its check found something lost) after part of it was written leaves the
+    // file as it was, and the reason is the writer's.
+    void aRefusedCopyLeavesTheFileAsItWas() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("document.pdf");
+        QCOMPARE(app::DocumentFile::write(path, "the original").status, Status::written);
+        const auto refused =
+            app::DocumentFile::write(path, [](QFileDevice& file) -> document::DocumentResult<void> {
+                file.write("half of a copy");
+                return document::DocumentError{document::DocumentError::Code::fileWriteUnknown,
+                                               "The saved copy is missing page 4."};
+            });
+        QCOMPARE(refused.status, Status::failed);
+        QCOMPARE(refused.reason, QStringLiteral("The saved copy is missing page 4."));
+        QCOMPARE(readTestFile(path), QByteArray("the original"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"document.pdf"});
+    }
+
+    // Another program's hand between our read and our write: the file is left to it, for the user's answer.
+    // A file that is gone has nothing to lose and is written.
     void aFileChangedOnDiskIsNotOverwritten_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<Status>("status");
@@ -118,9 +136,7 @@ private slots:
         const auto result = app::DocumentFile::write(path, "ours", identity);
         QCOMPARE(result.status, status);
         QCOMPARE(readTestFile(path), onDisk);
-        if (status == Status::changedOnDisk)
-            QCOMPARE(result.bytes, QByteArray("ours"));
-        else
+        if (status == Status::written)
             QCOMPARE(result.identity, app::FileIdentity::ofPath(path));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"document.pdf"});
     }

@@ -306,6 +306,8 @@ bool startsOrEndsAsPdf(int fd, qint64 size) {
 // What the engine is handed per read; and after how much read a mapped file's pages are given back.
 constexpr std::size_t kWindow = 64 * 1024;
 constexpr std::size_t kReleaseEvery = 32 * 1024 * 1024;
+// How much of a mapped file is mapped at once as a stream reads on.
+constexpr std::size_t kMappedAhead = 4 * 1024 * 1024;
 
 struct StreamState {
     const unsigned char* data;
@@ -324,6 +326,10 @@ int nextWindow(fz_context*, fz_stream* stream, std::size_t) {
         state->readSinceRelease = 0;
     }
     const std::size_t n = std::min(kWindow, state->size - state->next);
+    // Over a mapped file the pages of the next stretch are mapped in one call: page by page, each costs a
+    // fault, which on a virtual machine weighs more than reading the page.
+    if (state->file && state->next % kMappedAhead == 0)
+        state->file->mapAhead(state->next, kMappedAhead);
     stream->rp = const_cast<unsigned char*>(state->data + state->next);
     stream->wp = stream->rp + n;
     state->next += n;
@@ -414,6 +420,14 @@ MappedFile::~MappedFile() {
     LeaseKeeper::instance().release(m_address);
     unguardRange(m_address);
     ::munmap(m_address, m_size);
+}
+
+void MappedFile::mapAhead(std::size_t offset, std::size_t size) const {
+    if (offset >= m_size)
+        return;
+    const std::size_t end = std::min(m_size, offset + size);
+    const std::size_t start = offset & ~(std::size_t(g_pageSize) - 1);
+    ::madvise(static_cast<char*>(m_address) + start, end - start, MADV_POPULATE_READ);
 }
 
 void MappedFile::release() const {

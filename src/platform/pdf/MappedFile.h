@@ -32,6 +32,8 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
     // Gives back the memory of the pages read so far; they are read from the file again when next needed.
     void release() const;
+    // Maps the pages of `size` bytes from `offset` in one call, where the system can, ahead of reading them.
+    void mapAhead(std::size_t offset, std::size_t size) const;
 
     // A MuPDF stream over `bytes` (which must outlive it), served a window at a time without a copy. Over a
     // mapped file (`file`), the pages it has read are given back after every few tens of megabytes, so that

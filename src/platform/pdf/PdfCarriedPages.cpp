@@ -166,18 +166,19 @@ void CarriedPages::releaseReferences(const Access& a) const {
     }
 }
 
-void CarriedPages::appendTo(QByteArray& written) {
+QByteArray CarriedPages::sectionAfter(const QByteArray& written) {
     if (m_pages.empty())
-        return;
+        return {};
     const std::optional<raw::XrefTable> table = raw::lastXrefTable(written);
     if (!table) {
         m_pages.clear();
-        return;
+        return {};
     }
+    QByteArray section;
     std::vector<std::pair<int, std::pair<std::int64_t, int>>> entries; // number, where, generation
     auto append = [&](const Object& object) {
-        entries.push_back({object.number, {written.size(), object.generation}});
-        written += QByteArray::number(object.number) + ' ' + QByteArray::number(object.generation) + " obj" +
+        entries.push_back({object.number, {written.size() + section.size(), object.generation}});
+        section += QByteArray::number(object.number) + ' ' + QByteArray::number(object.generation) + " obj" +
                    object.body + "endobj\n";
     };
     // What MuPDF made of an object it could not parse (nothing, or null where the rest of the document
@@ -188,17 +189,18 @@ void CarriedPages::appendTo(QByteArray& written) {
         append(object);
     std::sort(entries.begin(), entries.end());
     std::size_t size = table->offsets.size();
-    const std::int64_t xref = written.size();
-    written += "xref\n";
+    const std::int64_t xref = written.size() + section.size();
+    section += "xref\n";
     for (const auto& [number, where] : entries) {
-        written += QByteArray::number(number) + " 1\n" +
+        section += QByteArray::number(number) + " 1\n" +
                    QByteArray::number(where.first).rightJustified(10, '0') + ' ' +
                    QByteArray::number(where.second).rightJustified(5, '0') + " n \n";
         size = std::max(size, std::size_t(number) + 1);
     }
     QByteArray trailer = raw::withEntry(table->trailer, "/Size", QByteArray::number(qulonglong(size)));
     trailer = raw::withEntry(trailer, "/Prev", QByteArray::number(table->at));
-    written += "trailer\n" + trailer + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    section += "trailer\n" + trailer + "\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return section;
 }
 
 bool CarriedPages::isCarriedIn(const QByteArray& bytes, const Access& copy, int pageIndex) const {

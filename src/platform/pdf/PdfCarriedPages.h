@@ -30,9 +30,10 @@ public:
     void holdReferences(const Access& a) const;
     void releaseReferences(const Access& a) const;
 
-    // Appends the pages' bytes to `written` (as MuPDF wrote it). When that cannot be done (the file does not
-    // end in a cross-reference table), `written` stays as it is and nothing is carried any more.
-    void appendTo(QByteArray& written);
+    // The section to append to `written` (as MuPDF wrote it) that puts the pages' bytes back. When that
+    // cannot be done (the file does not end in a cross-reference table), nothing, and nothing is carried any
+    // more.
+    QByteArray sectionAfter(const QByteArray& written);
 
     // Whether page `pageIndex` of `copy` (opened from `bytes`) is the file's page as it was carried, with the
     // unparseable objects it refers to.

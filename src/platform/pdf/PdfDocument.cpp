@@ -24,6 +24,7 @@ struct Opened {
     bool needsPassword = false;
     Status status;
     UnreadablePages unreadablePages;
+    bool treeRebuilt = false; // the page tree was not sound and was rebuilt
 };
 
 // MuPDF repairs a file the first time it meets an object that is not where the cross-reference places it,
@@ -96,8 +97,8 @@ Opened openBytes(fz_context* ctx, const QByteArray& bytes, const MappedFile* map
     // Reading the page tree of an unlocked file makes MuPDF read (and if need be repair) its structure now,
     // so a hopeless file fails here rather than on first use.
     if (opened.status && !opened.needsPassword)
-        opened.status =
-            repairPageTree(ctx, doc, opened.bytes, TreeCheck::CountsAndKids, &opened.unreadablePages);
+        opened.status = repairPageTree(ctx, doc, opened.bytes, TreeCheck::CountsAndKids,
+                                       &opened.unreadablePages, &opened.treeRebuilt);
     return opened;
 }
 
@@ -536,6 +537,7 @@ Result<std::shared_ptr<Document>> openShared(const QByteArray& bytes,
     // Asked of a damaged protected file too: whether an unprotected copy can hold anything readable.
     impl->contentDamaged = !opened.needsPassword && hasUndecodableContent(ctx, opened.doc);
     impl->unreadablePages = std::move(opened.unreadablePages);
+    impl->readingMended = opened.treeRebuilt;
     impl->fileBytes = opened.bytes;
     impl->mapping = std::move(mapping);
     return Document::adopt(std::move(impl));
@@ -604,7 +606,10 @@ bool Document::authenticate(const QString& password) {
         });
     rebuildDamagedEncryptedFile(a);
     // The tree could not be read before: it is made trustworthy now, as it is for files without a password.
-    repairPageTree(a.ctx, a.doc(), a.impl().fileBytes, TreeCheck::CountsAndKids, &a.impl().unreadablePages);
+    bool rebuilt = false;
+    repairPageTree(a.ctx, a.doc(), a.impl().fileBytes, TreeCheck::CountsAndKids, &a.impl().unreadablePages,
+                   &rebuilt);
+    a.impl().readingMended = a.impl().readingMended || rebuilt;
     return true;
 }
 
@@ -618,8 +623,10 @@ Status readEveryPage(const Access& a) {
     bool rebuilt = false;
     const Status status = repairPageTree(a.ctx, a.doc(), a.impl().fileBytes, TreeCheck::Full,
                                          &a.impl().unreadablePages, &rebuilt);
-    if (rebuilt)
+    if (rebuilt) {
         a.impl().revision++;
+        a.impl().readingMended = true;
+    }
     return status;
 }
 

@@ -10,6 +10,7 @@
 #include "PdfTypes.h"
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -368,6 +369,11 @@ public:
     // read back before they are returned (`verifyCopy`): a copy that lost anything is an error, never bytes.
     // A document whose protection is damaged is not written with its protection kept.
     Result<QByteArray> save(const SaveOptions& options = {}) const;
+    // The same copy written into `file` (empty and open for writing, a QSaveFile about to replace a file,
+    // say) and read back from there, so that a large document is never held in memory: scratch room is taken
+    // beside the file, in its folder. On success the file holds the checked copy and is ready to be
+    // committed; on failure what it holds is no copy and must not be kept.
+    Status saveInto(QFileDevice& file, const SaveOptions& options = {}) const;
     // Whether `bytes` hold this document as `save(options)` must write it: they open (with the password
     // the options give), keep the protection asked for, have every page, each page loads where it loads
     // here, and each page's content that decodes here decodes to the same in the copy. The error is one

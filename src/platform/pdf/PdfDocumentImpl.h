@@ -6,6 +6,8 @@
 #include "PdfDocument.h"
 #include "QpdfRewrite.h"
 
+#include <QIODevice>
+
 #include <cstdint>
 #include <future>
 #include <map>
@@ -25,8 +27,8 @@ struct UnreadablePage {
 };
 using UnreadablePages = std::map<int, UnreadablePage>; // by object number
 
-// qpdf's reading of the file a document was read from, made once, for checking every saved copy by
-// (PdfSave.cpp).
+// qpdf's reading of the file a document was read from, made once, for checking the saved copies of a file
+// whose reading shows damage by (PdfSave.cpp).
 using FileReading = std::shared_future<std::optional<std::vector<QpdfPage>>>;
 
 struct Document::Impl {
@@ -57,7 +59,10 @@ struct Document::Impl {
     bool contentDamaged = false;
     // The lengths of the file's streams have been checked against where their data ends.
     bool streamLengthsMended = false;
-    // What qpdf reads of the file, once the first save asked for it.
+    // MuPDF's reading of the file needed mending beyond its own repair: the page tree was rebuilt, or stream
+    // lengths did not say where their data ends. Other readers may read such a file otherwise.
+    bool readingMended = false;
+    // What qpdf reads of the file, once the first save that needs it asked for it.
     FileReading fileReading;
 
     ~Impl();
@@ -184,8 +189,8 @@ Status readEveryPage(const Access& a);
 // Sets the /Length of each stream of the file whose data does not end where its /Length says (a length that
 // is no number, or one a few bytes long or short) to where its "endstream" stands in `file`, the bytes the
 // document was read from, so that writing the document takes the data other readers show
-// (PdfStreamLengths.cpp).
-void mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file);
+// (PdfStreamLengths.cpp). Returns whether the data of any stream did not end where its /Length says.
+bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file);
 
 // `file` with the /Length of each stream that no reader can take at its word (a number beyond 64 bits,
 // negative, or reaching past the end of the file) set to where its "endstream" stands: zero-padded in the
@@ -217,8 +222,12 @@ Result<QByteArray> rewriteWithQpdf(const QByteArray& bytes, const QByteArray& pa
                                    QpdfObjectStreams objectStreams);
 
 // The pages of `bytes` (opened with `password`) as qpdf reads them, in order: a reading independent of
-// MuPDF's, for checking what a saved copy shows other readers (PdfObjectStreams.cpp).
-Result<std::vector<QpdfPage>> pagesReadByQpdf(const QByteArray& bytes, const QByteArray& password);
+// MuPDF's, for checking what a saved copy shows other readers (PdfObjectStreams.cpp). Each page's content is
+// digested as stored; every page's is decoded too (`Every`), or those of the pages at the indexes in
+// `decode`.
+enum class QpdfDecoding { Every, Listed };
+Result<std::vector<QpdfPage>> pagesReadByQpdf(const QByteArray& bytes, const QByteArray& password,
+                                              QpdfDecoding decoding, const std::vector<int>& decode = {});
 
 // The pages of `bytes` numbered in `wanted` as qpdf reads them, in a new unencrypted file of their own, each
 // carrying what it inherits from its page tree (PdfObjectStreams.cpp).
@@ -229,11 +238,13 @@ struct QpdfTakenPages {
 Result<QpdfTakenPages> takePagesWithQpdf(const QByteArray& bytes, const QByteArray& password,
                                          const std::vector<int>& wanted);
 
-// The bytes of an unencrypted file just written by MuPDF with its objects packed into compressed object
-// streams and its cross-reference table made a compressed stream; streams, objects of a later generation and
-// the objects numbered in `keepPlain` stay on their own. Object numbers stay as they were. Empty when the
-// bytes are not laid out as MuPDF writes a whole file (PdfObjectStreamPacking.cpp).
-QByteArray packIntoObjectStreams(const QByteArray& written, const std::unordered_set<int>& keepPlain);
+// Writes into `device` an unencrypted file just written by MuPDF (`written`, open as `writtenDescriptor`)
+// with its objects packed into compressed object streams and its cross-reference table made a compressed
+// stream; streams, objects of a later generation and the objects numbered in `keepPlain` stay on their own.
+// Object numbers stay as they were. False when the bytes are not laid out as MuPDF writes a whole file, or
+// the device did not take them (PdfObjectStreamPacking.cpp).
+bool packIntoObjectStreams(const MappedFile& written, int writtenDescriptor,
+                           const std::unordered_set<int>& keepPlain, QFileDevice& device);
 
 // The encryption of an open file as far as a saved copy must keep it; `encrypted` false for a plain file.
 struct Protection {

@@ -2,9 +2,11 @@
 // with a plain cross-reference table; the dictionaries of a file (pages, annotations, fonts) are small,
 // alike and many, and compressed together they take a fraction of the room. This is one pass over the bytes
 // MuPDF has just written: streams are copied as they are, the other objects are compressed together, and a
-// compressed cross-reference stream takes the place of the table. Object numbers stay as they were.
-#include "ByteRoom.h"
+// compressed cross-reference stream takes the place of the table. Object numbers stay as they were. The
+// packed file goes out as it is made, and the written file's pages are given back as they are copied: a file
+// of large pictures is never held whole.
 #include "PdfDocumentImpl.h"
+#include "PdfOutput.h"
 #include "PdfRawObject.h"
 
 #include <zlib.h>
@@ -26,6 +28,8 @@ using raw::isSpace;
 // them at a middle level of compression take less room than 100 at zlib's best, in half the time), few enough
 // that a reader after one object parses little else (some tens of kilobytes).
 constexpr int objectsPerStream = 400;
+// The written file's pages are given back after this much of it is copied.
+constexpr qint64 kReleaseEvery = 32 * 1024 * 1024;
 
 // One object of the written file.
 struct WrittenObject {
@@ -173,6 +177,51 @@ std::vector<std::optional<QByteArray>> deflatedSideBySide(const std::vector<QByt
     return outputs;
 }
 
+// The packed file as it goes out: appended to in small pieces, handed to the device in large ones.
+class PackedOutput {
+public:
+    explicit PackedOutput(QFileDevice& device) : m_device(device) { m_buffer.reserve(kChunk + kChunk / 4); }
+
+    // Where the next byte goes in the file.
+    qint64 size() const { return m_written + m_buffer.size(); }
+    PackedOutput& append(QByteArrayView bytes) {
+        m_buffer.append(bytes);
+        if (m_buffer.size() >= kChunk)
+            flush();
+        return *this;
+    }
+    PackedOutput& append(char c) { return append(QByteArrayView(&c, 1)); }
+    // Appends `bytes`, which stand at `offset` in the file open as `from`: copied by the system where it can.
+    void appendFrom(int from, qint64 offset, QByteArrayView bytes) {
+        if (bytes.size() < kChunk || !flush() || !appendFileRange(m_device, from, offset, bytes.size())) {
+            append(bytes);
+            return;
+        }
+        m_written += bytes.size();
+    }
+    // Whether everything appended reached the device.
+    bool flush() {
+        if (m_ok && !m_buffer.isEmpty())
+            m_ok = m_device.write(m_buffer) == m_buffer.size();
+        m_written += m_buffer.size();
+        m_buffer.clear();
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1024 * 1024;
+    QFileDevice& m_device;
+    QByteArray m_buffer;
+    qint64 m_written = 0;
+    bool m_ok = true;
+};
+
+void appendNumber(PackedOutput& out, qint64 value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(QByteArrayView(digits, end.ptr - digits));
+}
+
 void appendNumber(QByteArray& out, qint64 value) {
     char digits[24];
     const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
@@ -199,7 +248,7 @@ int bytesFor(qint64 value) {
 }
 
 // Appends "N 0 obj <<`dictionary`/Filter/FlateDecode/Length L>> stream ... endobj" holding `compressed`.
-void appendStreamObject(QByteArray& out, int number, const QByteArray& dictionary,
+void appendStreamObject(PackedOutput& out, int number, const QByteArray& dictionary,
                         const QByteArray& compressed) {
     appendNumber(out, number);
     out.append(" 0 obj\n<<").append(dictionary).append("/Filter/FlateDecode/Length ");
@@ -209,38 +258,55 @@ void appendStreamObject(QByteArray& out, int number, const QByteArray& dictionar
 
 } // namespace
 
-QByteArray packIntoObjectStreams(const QByteArray& written, const std::unordered_set<int>& keepPlain) {
+bool packIntoObjectStreams(const MappedFile& writtenFile, int writtenDescriptor,
+                           const std::unordered_set<int>& keepPlain, QFileDevice& device) {
+    const QByteArray& written = writtenFile.bytes();
     const std::optional<WrittenFile> file = readLayout(written);
     if (!file || file->objects.empty())
-        return {};
+        return false;
     std::vector<Entry> entries(file->freeGenerations.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i] = {0, 0, file->freeGenerations[i]};
 
-    QByteArray out;
-    reserveMapped(out, written.size());
-    out.append(written.constData(), file->objects.front().offset);
+    PackedOutput out(device);
+    QByteArray header(written.constData(), file->objects.front().offset);
     // Object streams came with PDF 1.5.
-    if (out.startsWith("%PDF-1.") && out.size() > 7 && out[7] >= '0' && out[7] < '5')
-        out[7] = '5';
+    if (header.startsWith("%PDF-1.") && header.size() > 7 && header[7] >= '0' && header[7] < '5')
+        header[7] = '5';
+    out.append(header);
 
     struct Packed {
         int number;
         QByteArrayView body;
     };
+    // The dictionaries to pack, copied out of the written file: its pages are given back as the streams
+    // between them are copied.
     std::vector<Packed> packed;
+    QByteArray packedBodies;
+    std::vector<std::pair<qsizetype, qsizetype>> packedAt; // where each body is in `packedBodies`, its size
+    qint64 copiedSinceRelease = 0;
     for (const WrittenObject& object : file->objects) {
         const std::optional<QByteArrayView> body = objectBody(written, object);
         if (!body)
-            return {};
+            return false;
         const bool stream = body->endsWith(QByteArrayView("endstream"));
         if (!stream && object.generation == 0 && !keepPlain.count(object.number) && !body->isEmpty()) {
-            packed.push_back({object.number, *body});
-            continue;
+            packed.push_back({object.number, {}});
+            packedAt.emplace_back(packedBodies.size(), body->size());
+            packedBodies.append(*body);
+        } else {
+            entries[std::size_t(object.number)] = {1, out.size(), object.generation};
+            out.appendFrom(writtenDescriptor, object.offset,
+                           QByteArrayView(written.constData() + object.offset, object.end - object.offset));
         }
-        entries[std::size_t(object.number)] = {1, out.size(), object.generation};
-        out.append(written.constData() + object.offset, object.end - object.offset);
+        copiedSinceRelease += object.end - object.offset;
+        if (copiedSinceRelease >= kReleaseEvery) {
+            writtenFile.release();
+            copiedSinceRelease = 0;
+        }
     }
+    for (std::size_t i = 0; i < packed.size(); ++i)
+        packed[i].body = QByteArrayView(packedBodies.constData() + packedAt[i].first, packedAt[i].second);
 
     // The object streams' contents, each an index of its objects' numbers and offsets, then the objects.
     struct Group {
@@ -275,7 +341,7 @@ QByteArray packIntoObjectStreams(const QByteArray& written, const std::unordered
     contents.clear();
     for (std::size_t g = 0; g < groups.size(); ++g) {
         if (!compressed[g])
-            return {};
+            return false;
         entries.push_back({1, out.size(), 0});
         QByteArray dictionary = "/Type/ObjStm/N ";
         appendNumber(dictionary, qint64(groups[g].last - groups[g].first));
@@ -312,7 +378,7 @@ QByteArray packIntoObjectStreams(const QByteArray& written, const std::unordered
     }
     const std::optional<QByteArray> xrefData = Deflater().deflated(table);
     if (!xrefData)
-        return {};
+        return false;
     QByteArray dictionary = "/Type/XRef/Size ";
     appendNumber(dictionary, xrefNumber + 1);
     dictionary.append("/W[1 ");
@@ -324,7 +390,7 @@ QByteArray packIntoObjectStreams(const QByteArray& written, const std::unordered
     out.append("startxref\n");
     appendNumber(out, xrefOffset);
     out.append("\n%%EOF\n");
-    return out;
+    return out.flush();
 }
 
 } // namespace zepla::pdf

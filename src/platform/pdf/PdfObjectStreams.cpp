@@ -62,13 +62,14 @@ Result<QByteArray> rewriteWithQpdf(const QByteArray& bytes, const QByteArray& pa
     return written;
 }
 
-Result<std::vector<QpdfPage>> pagesReadByQpdf(const QByteArray& bytes, const QByteArray& password) {
+Result<std::vector<QpdfPage>> pagesReadByQpdf(const QByteArray& bytes, const QByteArray& password,
+                                              QpdfDecoding decoding, const std::vector<int>& decode) {
     const QpdfModule& module = qpdfModule();
     if (!module.pages)
         return Error{Error::Kind::Failed, module.problem};
     std::vector<QpdfPage> pages;
     QString error;
-    if (!module.pages(bytes, password, pages, error))
+    if (!module.pages(bytes, password, decoding == QpdfDecoding::Every, decode, pages, error))
         return Error{Error::Kind::Failed, error};
     return pages;
 }

@@ -1,15 +1,21 @@
-// MuPDF output written straight into a QByteArray: a written file is built once in the memory that holds it,
-// not in MuPDF's buffer first and copied out afterwards.
+// MuPDF output written straight into a Qt device: a file being saved, or a buffer in memory. A written file
+// is built once where it goes, not in MuPDF's buffer first and copied out afterwards.
 #pragma once
 
 #include "PdfContext.h"
 
-#include <QByteArray>
+#include <QFileDevice>
+#include <QIODevice>
 
 namespace zepla::pdf {
 
-// An output that appends to `bytes`, which must outlive it; run out of memory, it raises MuPDF's error.
-// Dropped with fz_drop_output once closed.
-fz_output* newOutputInto(fz_context* ctx, QByteArray& bytes);
+// An output that writes to `device` (open for writing), which must outlive it; a write the device refuses (a
+// full disk, memory run out) raises MuPDF's error. Dropped with fz_drop_output once closed.
+fz_output* newOutputInto(fz_context* ctx, QIODevice& device);
+
+// Appends `length` bytes at `offset` of the file open for reading as `from` to `to` (open for writing, at its
+// end), copied by the system from file to file: large pictures never pass through this process's memory.
+// False when the system cannot copy between the two files, `to` then as it was.
+bool appendFileRange(QFileDevice& to, int from, qint64 offset, qint64 length);
 
 } // namespace zepla::pdf

@@ -3,6 +3,8 @@
 #include "PdfContext.h"
 #include "PdfOutput.h"
 
+#include <QBuffer>
+
 namespace zepla::pdf {
 
 namespace {
@@ -11,7 +13,8 @@ namespace {
 struct Reflow {
     fz_context* ctx;
     fz_document* book = nullptr;
-    QByteArray bytes;            // what the writer writes
+    QByteArray bytes; // what the writer writes
+    QBuffer device{&bytes};
     fz_output* output = nullptr; // until the writer takes it over
     fz_document_writer* writer = nullptr;
     fz_page* page = nullptr;
@@ -38,7 +41,8 @@ Result<QByteArray> reflowableToPdf(const QString& path, const QSizeF& pageSize, 
             fz_layout_document(ctx, r.book, float(pageSize.width()), float(pageSize.height()),
                                float(fontSize));
             pages = fz_count_pages(ctx, r.book);
-            r.output = newOutputInto(ctx, r.bytes);
+            r.device.open(QIODevice::WriteOnly);
+            r.output = newOutputInto(ctx, r.device);
             r.writer = fz_new_pdf_writer_with_output(ctx, r.output, nullptr);
             r.output = nullptr; // the writer owns it now
         },
@@ -68,6 +72,7 @@ Result<QByteArray> reflowableToPdf(const QString& path, const QSizeF& pageSize, 
     Status closed = guarded(ctx, [&] { fz_close_document_writer(ctx, r.writer); });
     if (!closed)
         return closed.error();
+    r.device.close();
     return std::move(r.bytes);
 }
 

@@ -1,11 +1,15 @@
 // Writing the whole file. Pages taken out of the page tree (kept by undo) must leave no trace in the
 // bytes, yet stay intact in the live document so that undo can put them back and save again. The written
 // bytes are read back before anyone may replace a file with them.
-#include "ByteRoom.h"
 #include "PdfCarriedPages.h"
 #include "PdfOutput.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -339,6 +343,12 @@ private:
     std::unordered_set<int> m_broken;
 };
 
+// A page of the file the document was read from, as qpdf reads it, and where it stands in the file.
+struct FilePage {
+    int index = 0;
+    QpdfPage page;
+};
+
 // What a written copy must hold of the document it was written from.
 struct Expected {
     const Access& source;
@@ -348,17 +358,15 @@ struct Expected {
     // Per page whose stored content does not stand for what it shows (it could not be read whole): what it
     // yields when drawn.
     std::vector<std::optional<PageYield>> yields;
-    StreamDigests digests;               // of the source's streams
-    std::unordered_set<int> treeObjects; // the catalog and the nodes of the page tree
+    StreamDigests digests; // of the source's streams
     std::function<bool(const Protection&)> protection;
     QString protectionLost;
     CarriedPages carried;     // pages the file could not read, written back as they were
     bool unprotected = false; // a copy without protection: ciphertext in it would be unreadable for good
     // Whether qpdf, a reader independent of MuPDF, read the file the document was read from; and then, per
-    // page that shows what the file has of it, what qpdf decodes of that page there: the copy must show the
-    // same.
+    // page that shows what the file has of it, that page as qpdf reads it there: the copy must show the same.
     bool independentlyRead = false;
-    std::vector<std::optional<QpdfPage>> independent;
+    std::vector<std::optional<FilePage>> independent;
     // The first page qpdf reads in the file that is neither in the document nor deleted by the user: a page
     // the document lost on reading, which the copy would lose for good.
     std::optional<int> missingPage;
@@ -374,25 +382,25 @@ bool rewritten(const Access& a, int number) {
     return anew;
 }
 
-// What qpdf decodes of page object `number` in the file, where the page still shows what the file has of it:
+// What qpdf reads of page object `number` in the file, where the page still shows what the file has of it:
 // its /Contents names what qpdf finds there (what it named when put back from qpdf's reading, or nothing for
 // a page the file could not give), and no stream of it was written anew. Nothing for a page the user changed.
 // An object of the file that MuPDF could not read still counts as named: what qpdf decodes of it must not be
 // lost.
-std::optional<QpdfPage> asTheFileHasIt(const Access& a, const std::unordered_map<int, const QpdfPage*>& file,
+std::optional<FilePage> asTheFileHasIt(const Access& a, const std::unordered_map<int, FilePage>& file,
                                        int number, const std::vector<int>& contents) {
     const auto found = file.find(number);
-    if (found == file.end() || !found->second->decoded)
+    if (found == file.end())
         return std::nullopt;
     const auto& fromQpdf = a.impl().pagesFromQpdf;
     const auto taken = fromQpdf.find(number);
     const std::vector<int>& asRead = taken != fromQpdf.end()                  ? taken->second
                                      : a.impl().unreadablePages.count(number) ? std::vector<int>{}
-                                                                              : found->second->contents;
+                                                                              : found->second.page.contents;
     if (contents != asRead ||
         std::any_of(contents.begin(), contents.end(), [&](int stream) { return rewritten(a, stream); }))
         return std::nullopt;
-    return *found->second;
+    return found->second;
 }
 
 // What each page's /Contents holds before a write, and what it names: writing drops from the document the
@@ -458,47 +466,77 @@ bool inUse(fz_context* ctx, pdf_document* doc, int number) {
     return type == 'n' || type == 'o';
 }
 
-// `file`: qpdf's reading of the file the document was read from, when it has one; `named`: what each page's
-// /Contents named before the write.
-Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried,
-                       const std::optional<std::vector<QpdfPage>>& file,
-                       const std::vector<std::vector<int>>& named) {
-    Expected expected{a, {}, {}, {}, {}, StreamDigests(a.ctx, a.doc()), {}, {}, {}, std::move(carried)};
-    std::unordered_map<int, const QpdfPage*> fileByNumber;
-    if (file) {
-        expected.independentlyRead = true;
-        for (const QpdfPage& page : *file)
-            fileByNumber.emplace(page.object, &page);
-    }
+const FileReading& readFileIndependently(const Access& a);
+
+// The catalog and the nodes of the page tree: what a reader reads before any page, kept out of object
+// streams.
+std::unordered_set<int> pageTreeObjects(const Access& a) {
+    std::unordered_set<int> objects;
     int pages = 0;
     guarded(a.ctx, [&] {
         pages = pdf_count_pages(a.ctx, a.doc());
-        expected.treeObjects.insert(
-            pdf_to_num(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Root))));
+        objects.insert(pdf_to_num(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Root))));
     });
     const PageMap map(a.ctx, a.doc());
-    for (int i = 0; i < pages; ++i) {
-        pdf_obj* page = nullptr;
+    for (int i = 0; i < pages; ++i)
         guarded(a.ctx, [&] {
-            page = lookupPage(a.ctx, a.doc(), i);
             // The nodes above the page, up to the first one already known.
-            for (pdf_obj* node = pdf_dict_get(a.ctx, page, PDF_NAME(Parent));
-                 pdf_is_indirect(a.ctx, node) && expected.treeObjects.insert(pdf_to_num(a.ctx, node)).second;
+            for (pdf_obj* node = pdf_dict_get(a.ctx, lookupPage(a.ctx, a.doc(), i), PDF_NAME(Parent));
+                 pdf_is_indirect(a.ctx, node) && objects.insert(pdf_to_num(a.ctx, node)).second;
                  node = pdf_dict_get(a.ctx, node, PDF_NAME(Parent))) {
             }
         });
+    return objects;
+}
+
+// Whether MuPDF's reading of the file shows damage: MuPDF repaired the file, or pages of it could not be
+// read, or its page tree or stream lengths had to be mended. Other readers may then read it otherwise than
+// MuPDF does; a file MuPDF reads as it stands reads alike in them, and needs no second reading to be checked
+// by.
+bool readDamaged(const Access& a) {
+    return pdf_was_repaired(a.ctx, a.doc()) || a.impl().readingMended || a.impl().contentDamaged ||
+           !a.impl().unreadablePages.empty() || !a.impl().pagesFromQpdf.empty();
+}
+
+// `named`: what each page's /Contents named before the write. Where MuPDF's reading of the file shows damage
+// (`readDamaged`, or content of a page that cannot be read whole or does not load), the copy is to show what
+// qpdf reads of the file too.
+Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried,
+                       const std::vector<std::vector<int>>& named) {
+    Expected expected{a, {}, {}, {}, {}, StreamDigests(a.ctx, a.doc()), {}, {}, std::move(carried)};
+    int pages = 0;
+    guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
+    bool damaged = readDamaged(a);
+    const PageMap map(a.ctx, a.doc());
+    for (int i = 0; i < pages; ++i) {
+        pdf_obj* page = nullptr;
+        guarded(a.ctx, [&] { page = lookupPage(a.ctx, a.doc(), i); });
         expected.pages.push_back(pageObjectNumber(a.ctx, page));
         expected.contents.push_back(contentStreams(a.ctx, page));
         expected.stored.push_back(page ? expected.digests.of(expected.contents.back(), ContentForm::Stored)
                                        : std::nullopt);
         const bool vouched = expected.stored.back() && !expected.digests.broken(expected.contents.back());
         expected.yields.push_back(page && !vouched ? pageYield(a, i) : std::nullopt);
-        expected.independent.push_back(
-            file && std::size_t(i) < named.size()
-                ? asTheFileHasIt(a, fileByNumber, expected.pages.back(), named[std::size_t(i)])
-                : std::nullopt);
+        // Content that cannot be read whole, or a part of it named that does not load as a stream.
+        const std::size_t at = std::size_t(i);
+        damaged = damaged || !vouched ||
+                  (at < named.size() && std::any_of(named[at].begin(), named[at].end(), [&](int part) {
+                       return part > 0 && inUse(a.ctx, a.doc(), part) &&
+                              std::find(expected.contents.back().begin(), expected.contents.back().end(),
+                                        part) == expected.contents.back().end();
+                   }));
     }
+    const std::optional<std::vector<QpdfPage>>& file =
+        damaged ? readFileIndependently(a).get() : std::optional<std::vector<QpdfPage>>();
     if (file) {
+        expected.independentlyRead = true;
+        std::unordered_map<int, FilePage> fileByNumber;
+        for (std::size_t i = 0; i < file->size(); ++i)
+            fileByNumber.emplace((*file)[i].object, FilePage{int(i), (*file)[i]});
+        for (std::size_t i = 0; i < expected.pages.size(); ++i)
+            expected.independent.push_back(i < named.size()
+                                               ? asTheFileHasIt(a, fileByNumber, expected.pages[i], named[i])
+                                               : std::nullopt);
         const std::unordered_set<int> shown(expected.pages.begin(), expected.pages.end());
         for (std::size_t i = 0; i < file->size() && !expected.missingPage; ++i) {
             const QpdfPage& page = (*file)[i];
@@ -593,16 +631,23 @@ std::future<Result<std::vector<QpdfPage>>>
 readCopyIndependently(const QByteArray& bytes, const QByteArray& password, const Expected& expected) {
     if (!expected.independentlyRead)
         return std::async(std::launch::deferred, [] { return Result<std::vector<QpdfPage>>(Error{}); });
-    return std::async(std::launch::async, [bytes, password] { return pagesReadByQpdf(bytes, password); });
+    const QpdfDecoding decoding = expected.unprotected ? QpdfDecoding::Every : QpdfDecoding::Listed;
+    return std::async(std::launch::async,
+                      [bytes, password, decoding] { return pagesReadByQpdf(bytes, password, decoding); });
 }
 
 // Reads the copy as qpdf, a reader independent of MuPDF, does: it holds every page, each page that shows what
 // the file has of it decodes to what qpdf decodes of that page in the file, and, in a copy without
-// protection, every page's content decodes.
-Status verifyIndependently(const Result<std::vector<QpdfPage>>& read, const Expected& expected) {
+// protection, every page's content decodes. Content stored alike in the file and the copy decodes alike: only
+// the pages stored otherwise (compressed on the way, say) are decoded, in both.
+Status verifyIndependently(const Result<std::vector<QpdfPage>>& read, const Expected& expected,
+                           const QByteArray& bytes, const QByteArray& password) {
     if (!expected.independentlyRead)
         return {};
     auto fail = [](const QString& why) { return Error{Error::Kind::Failed, why}; };
+    auto lost = [&](std::size_t page) {
+        return fail(QStringLiteral("The content of page %1 is lost in the saved copy.").arg(page + 1));
+    };
     if (expected.missingPage)
         return fail(
             QStringLiteral("Page %1 of the file, which other readers show, could not be read, and the "
@@ -615,6 +660,8 @@ Status verifyIndependently(const Result<std::vector<QpdfPage>>& read, const Expe
         return fail(QStringLiteral("Other readers find %1 pages in the saved copy instead of %2.")
                         .arg(pages.size())
                         .arg(expected.pages.size()));
+    std::vector<int> storedOtherwise; // the copy's pages whose content is not stored as in the file
+    std::vector<int> inTheFile;       // where they stand in the file
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const QpdfPage& shown = pages[i];
         if (expected.unprotected && !shown.decoded)
@@ -622,9 +669,30 @@ Status verifyIndependently(const Result<std::vector<QpdfPage>>& read, const Expe
                 QStringLiteral("The content of page %1 cannot be decrypted or decoded: an unprotected "
                                "copy would not be readable.")
                     .arg(i + 1));
-        const std::optional<QpdfPage>& file = expected.independent[i];
-        if (file && (!shown.decoded || shown.digest != file->digest || shown.length != file->length))
-            return fail(QStringLiteral("The content of page %1 is lost in the saved copy.").arg(i + 1));
+        const std::optional<FilePage>& file = expected.independent[i];
+        if (file && !(shown.storedRead && file->page.storedRead && shown.stored == file->page.stored)) {
+            storedOtherwise.push_back(int(i));
+            inTheFile.push_back(file->index);
+        }
+    }
+    if (storedOtherwise.empty())
+        return {};
+    const Document::Impl& source = expected.source.impl();
+    const auto fileDecoded =
+        pagesReadByQpdf(source.fileBytes, source.password, QpdfDecoding::Listed, inTheFile);
+    const auto copyDecoded = pages.front().decodedRead
+                                 ? read
+                                 : pagesReadByQpdf(bytes, password, QpdfDecoding::Listed, storedOtherwise);
+    if (!fileDecoded || !copyDecoded || copyDecoded.value().size() != pages.size())
+        return lost(std::size_t(storedOtherwise.front()));
+    for (std::size_t k = 0; k < storedOtherwise.size(); ++k) {
+        const auto at = std::size_t(inTheFile[k]);
+        if (at >= fileDecoded.value().size() || !fileDecoded.value()[at].decoded)
+            continue;
+        const QpdfPage& file = fileDecoded.value()[at];
+        const QpdfPage& shown = copyDecoded.value()[std::size_t(storedOtherwise[k])];
+        if (!shown.decoded || shown.digest != file.digest || shown.length != file.length)
+            return lost(std::size_t(storedOtherwise[k]));
     }
     return {};
 }
@@ -704,7 +772,7 @@ Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expect
         if (decoded && digests.of(streams, ContentForm::Decoded) != decoded)
             return fail(QStringLiteral("The content of page %1 is lost in the saved copy.").arg(i + 1));
     }
-    return verifyIndependently(independentReading.get(), expected);
+    return verifyIndependently(independentReading.get(), expected, bytes, password);
 }
 
 // The password that opens a copy written with `options`.
@@ -758,6 +826,60 @@ void restore(fz_context* ctx, std::vector<BlankedReference>& blanked) {
     blanked.clear();
 }
 
+// Whether the file's objects average more than a quarter of a megabyte: pictures then make nearly all of it,
+// and its dictionaries, packed, would spare a sliver of its size.
+bool mostlyPictures(const Access& a) {
+    int objects = 0;
+    guarded(a.ctx, [&] { objects = pdf_xref_len(a.ctx, a.doc()); });
+    return a.impl().fileBytes.size() / std::max(objects, 1) > 256 * 1024;
+}
+
+// An unnamed file that goes when it is closed: in `folder` (on the disk a copy goes to) where its file system
+// makes one, else in memory.
+Result<std::unique_ptr<QFile>> scratchFile(const QString& folder) {
+    int fd = folder.isEmpty()
+                 ? -1
+                 : ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fd = memfd_create("zepla-save", MFD_CLOEXEC);
+    const int error = errno;
+    auto file = std::make_unique<QFile>();
+    if (fd >= 0 && file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+        return file;
+    if (fd >= 0)
+        ::close(fd);
+    return Error{Error::Kind::Failed, QStringLiteral("No room could be made to write the document: %1")
+                                          .arg(QString::fromLocal8Bit(strerror(error)))};
+}
+
+// What `file` holds, mapped for reading.
+Result<std::shared_ptr<const MappedFile>> readBack(QFileDevice& file) {
+    if (!file.flush())
+        return Error{Error::Kind::Failed, file.errorString()};
+    return MappedFile::open(QStringLiteral("/proc/self/fd/%1").arg(file.handle()));
+}
+
+// Whether `file` could be emptied for another attempt.
+bool emptied(QFileDevice& file) {
+    return file.resize(0) && file.seek(0);
+}
+
+// Whether all of `from` (mapped as `mapped`) went into `file`: copied by the system where it can, else
+// through the mapping, whose pages are given back as they are copied.
+bool copyInto(QFileDevice& file, QFileDevice& from, const MappedFile& mapped) {
+    const QByteArray& bytes = mapped.bytes();
+    if (appendFileRange(file, from.handle(), 0, bytes.size()))
+        return true;
+    constexpr qsizetype chunk = 32 * 1024 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+        const qsizetype n = std::min(chunk, bytes.size() - at);
+        if (file.write(bytes.constData() + at, n) != n)
+            return false;
+        mapped.release();
+    }
+    return true;
+}
+
 // qpdf's reading of the file a document was read from, made on a thread of its own beside the first write and
 // kept for every later save, as the file does not change under the document; nothing for a document that was
 // not read from a file, or a file qpdf cannot read.
@@ -769,7 +891,7 @@ const FileReading& readFileIndependently(const Access& a) {
                               password = a.impl().password]() -> std::optional<std::vector<QpdfPage>> {
                                  if (file.isEmpty())
                                      return std::nullopt;
-                                 auto read = pagesReadByQpdf(file, password);
+                                 auto read = pagesReadByQpdf(file, password, QpdfDecoding::Listed);
                                  if (!read)
                                      return std::nullopt;
                                  return std::move(read).value();
@@ -784,16 +906,29 @@ Status Document::verifyCopy(const QByteArray& bytes, const SaveOptions& options)
     Access a(*this);
     if (a.impl().locked())
         return lockedError();
-    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options),
-                                      readFileIndependently(a).get(), NamedContents(a).named());
+    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options), NamedContents(a).named());
     return verifyWritten(bytes, copyPassword(a, options), expected, Origin::Unknown);
+}
+
+Result<QByteArray> Document::save(const SaveOptions& options) const {
+    auto file = scratchFile({});
+    if (!file)
+        return file.error();
+    if (Status saved = saveInto(*file.value(), options); !saved)
+        return saved.error();
+    const auto copy = readBack(*file.value());
+    if (!copy)
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("The document could not be written: %1").arg(copy.error().message)};
+    return QByteArray(copy.value()->bytes().constData(), copy.value()->bytes().size());
 }
 
 // A page of the file that could not be read goes back as the file held it, in a section appended to the
 // rewritten file, unless the copy is to have another encryption or the page was drawn on: it is then written
 // as qpdf reads it, where qpdf can (PdfPagesFromQpdf.cpp), and blank only where no reader shows anything of
 // it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
-Result<QByteArray> Document::save(const SaveOptions& options) const {
+// MuPDF writes into a scratch file, which the packing reads from into `target`: neither is held in memory.
+Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const {
     Access a(*this);
     if (a.impl().locked())
         return lockedError();
@@ -811,8 +946,9 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
         return Error{Error::Kind::Failed,
                      QStringLiteral("A document without pages cannot be saved: no reader opens a PDF file "
                                     "that has none.")};
-    if (!std::exchange(a.impl().streamLengthsMended, true))
-        mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes);
+    if (!std::exchange(a.impl().streamLengthsMended, true) &&
+        mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes))
+        a.impl().readingMended = true;
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_garbage = 1; // drops unreachable objects; higher levels renumber the live document
@@ -840,9 +976,12 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     }
     }
 
-    const FileReading& independentReading = readFileIndependently(a);
+    // A file whose reading shows damage is read by qpdf too, beside the write.
+    if (readDamaged(a))
+        readFileIndependently(a);
+    const QString folder =
+        target.fileName().isEmpty() ? QString() : QFileInfo(target.fileName()).absolutePath();
     std::vector<BlankedReference> blanked;
-    QByteArray bytes;
     fz_output* out = nullptr;
     // Writing with another encryption puts the new /Encrypt into the live document's trailer (or takes it
     // out). Left there, the next ordinary save would claim an encryption the file does not have, or drop the
@@ -850,14 +989,25 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     const bool changesEncryption = options.encryption != SaveOptions::Encryption::Keep;
     pdf_obj* ownEncryption = nullptr;
     CarriedPages carried = CarriedPages::plan(a, options);
+    // MuPDF's write is packed into the target from a scratch file beside it. One that is not packed (pages
+    // carried as the file held them sit in a section appended to it, which neither the packing nor qpdf
+    // keeps) or need not be (a file of pictures, whose dictionaries are a sliver of it) goes straight into
+    // the target: a large file is not written twice.
+    const bool packs = carried.empty() && !mostlyPictures(a);
+    std::unique_ptr<QFile> scratch;
+    if (packs) {
+        auto made = scratchFile(folder);
+        if (!made)
+            return made.error();
+        scratch = std::move(made).value();
+    }
+    QFileDevice& first = packs ? *scratch : target;
     takeUnreadablePagesFromQpdf(a, carried.pageObjects());
     const NamedContents named(a);
     carried.holdReferences(a);
     if (!a.impl().removedPages.empty())
         blankReferencesToRemovedObjects(a.ctx, a.doc(), RemovedObjects(a.ctx, a.doc(), a.impl().removedPages),
                                         blanked);
-    // A rewrite comes out about the size of the file it was read from: room is made once, not grown into.
-    reserveMapped(bytes, a.impl().fileBytes.size() + a.impl().fileBytes.size() / 4 + 64 * 1024);
     const bool encryptsCopy =
         options.encryption == SaveOptions::Encryption::Aes256 ||
         (options.encryption == SaveOptions::Encryption::Keep && isEncryptedFile(a.ctx, a.doc()));
@@ -871,7 +1021,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
         if (changesEncryption)
             ownEncryption =
                 pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));
-        out = newOutputInto(a.ctx, bytes);
+        out = newOutputInto(a.ctx, first);
         pdf_write_document(a.ctx, a.doc(), out, &opts);
         fz_close_output(a.ctx, out);
     });
@@ -892,29 +1042,58 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     if (!status)
         return Error{Error::Kind::Failed,
                      QStringLiteral("The document could not be written: %1").arg(status.error().message)};
-    carried.appendTo(bytes);
-    const QByteArray password = copyPassword(a, options);
-    Expected expected =
-        expectationOf(a, options, std::move(carried), independentReading.get(), named.named());
-    // Dictionaries packed together take a fraction of their room: MuPDF's layout is packed here, where the
-    // copy is not encrypted. An encrypted copy of a file that came with object streams goes through qpdf, so
-    // that it does not grow by half on every save; they announce themselves in a dictionary, which is never
-    // compressed itself. Packing is for size only: a packed copy that does not hold up leaves the larger
-    // file, which is just as good. Pages carried as the file held them sit in a section appended to the
-    // written file, which neither the packing nor qpdf (it renumbers objects) keeps: such a file stays
-    // unpacked.
-    if (expected.carried.empty()) {
-        if (const QByteArray packed = packIntoObjectStreams(bytes, expected.treeObjects); !packed.isEmpty()) {
-            if (packed.size() < bytes.size() &&
-                verifyWritten(packed, password, expected, Origin::SourceObjects))
-                return packed;
-        } else if (a.impl().fileBytes.contains("/ObjStm")) {
-            if (auto packed = rewriteWithQpdf(bytes, password, QpdfObjectStreams::Generate);
-                packed && verifyWritten(packed.value(), password, expected, Origin::Unknown))
-                return packed.value();
-        }
+    auto written = readBack(first);
+    if (const QByteArray section = written ? carried.sectionAfter(written.value()->bytes()) : QByteArray();
+        !section.isEmpty()) {
+        written = first.write(section) == section.size() ? readBack(first)
+                                                         : Error{Error::Kind::Failed, first.errorString()};
     }
-    if (Status verified = verifyWritten(bytes, password, expected, Origin::SourceObjects); !verified) {
+    if (!written)
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("The document could not be written: %1").arg(written.error().message)};
+    const MappedFile& firstWrite = *written.value();
+    const QByteArray password = copyPassword(a, options);
+    // Dictionaries packed together take a fraction of their room: MuPDF's layout is packed here, where the
+    // copy is not encrypted, on a thread of its own while what the copy must hold is gathered. Packing is for
+    // size only: a packed copy that does not hold up leaves the larger file, which is just as good.
+    std::future<bool> packing;
+    if (packs)
+        packing = std::async(std::launch::async, [&, tree = pageTreeObjects(a)] {
+            return packIntoObjectStreams(firstWrite, scratch->handle(), tree, target) && target.flush() &&
+                   target.size() < firstWrite.bytes().size();
+        });
+    Expected expected = expectationOf(a, options, std::move(carried), named.named());
+    // Reads back what `target` holds and checks it.
+    auto verifiedCopy = [&](Origin origin) -> Status {
+        const auto copy = readBack(target);
+        if (!copy)
+            return Error{Error::Kind::Failed,
+                         QStringLiteral("The document could not be written: %1").arg(copy.error().message)};
+        // The copy goes to the disk while it is checked, so that committing it waits for little.
+        const auto synced = std::async(std::launch::async, [fd = target.handle()] { ::fdatasync(fd); });
+        Status verified = verifyWritten(copy.value()->bytes(), password, expected, origin);
+        copy.value()->release();
+        return verified;
+    };
+    // An encrypted copy of a file that came with object streams goes through qpdf instead, so that it does
+    // not grow by half on every save; they announce themselves in a dictionary, which is never compressed
+    // itself.
+    if (packing.valid()) {
+        if (packing.get()) {
+            if (verifiedCopy(Origin::SourceObjects))
+                return {};
+        } else if (encryptsCopy &&
+                   MappedFile::lastIndexOf(a.impl().fileBytes, "/ObjStm", a.impl().mapping.get()) >= 0) {
+            if (auto packed = rewriteWithQpdf(firstWrite.bytes(), password, QpdfObjectStreams::Generate);
+                packed && emptied(target) && target.write(packed.value()) == packed.value().size() &&
+                verifiedCopy(Origin::Unknown))
+                return {};
+        }
+        if (!emptied(target) || !copyInto(target, *scratch, firstWrite))
+            return Error{Error::Kind::Failed,
+                         QStringLiteral("The document could not be written: %1").arg(target.errorString())};
+    }
+    if (Status verified = verifiedCopy(Origin::SourceObjects); !verified) {
         // A protected file that MuPDF repaired (its object streams or its /Encrypt damaged) reads well, yet
         // its protection may not be written back in a form the password opens. It is then damaged protection
         // like a lost file identifier: never saved over, and an unprotected copy is still possible.
@@ -929,7 +1108,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
         }
         return verified.error();
     }
-    return bytes;
+    return {};
 }
 
 } // namespace zepla::pdf

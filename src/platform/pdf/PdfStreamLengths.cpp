@@ -113,7 +113,8 @@ QByteArray withAbsurdStreamLengthsMended(const QByteArray& file) {
     return mended;
 }
 
-void mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file) {
+bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file) {
+    bool wrong = false;
     int objects = 0;
     guarded(ctx, [&] { objects = pdf_xref_len(ctx, doc); });
     for (int number = 1; number < objects; ++number) {
@@ -131,9 +132,9 @@ void mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
             pdf_obj* given = pdf_dict_get(ctx, object, PDF_NAME(Length));
             length = pdf_is_number(ctx, pdf_resolve_indirect(ctx, given)) ? pdf_to_int64(ctx, given) : -1;
         });
-        const std::int64_t found = read && start > 0 && !(length >= 0 && endsThere(file, start + length))
-                                       ? lengthToEndstream(file, start)
-                                       : -1;
+        const bool astray = read && start > 0 && !(length >= 0 && endsThere(file, start + length));
+        wrong = wrong || astray;
+        const std::int64_t found = astray ? lengthToEndstream(file, start) : -1;
         // The length found stays where the data then decodes: a stream it does not mend keeps its own, unless
         // its own is negative or no number, which no reader takes and on which the write fails (data
         // encrypted with a key the file lost never decodes, whatever its length).
@@ -149,6 +150,7 @@ void mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
         pdf_drop_obj(ctx, own);
         pdf_drop_obj(ctx, object);
     }
+    return wrong;
 }
 
 } // namespace zepla::pdf

@@ -119,7 +119,7 @@ private:
 };
 
 // The digest of a content stream as it decodes.
-Digest digestOf(QPDFObjectHandle stream) {
+Digest decodedDigestOf(QPDFObjectHandle stream) {
     Digest digest;
     ContentDigest pipeline(digest);
     try {
@@ -130,6 +130,39 @@ Digest digestOf(QPDFObjectHandle stream) {
     }
     pipeline.finish();
     return digest;
+}
+
+// Digests every byte written to it.
+class RawDigest : public Pipeline {
+public:
+    explicit RawDigest(Digest& digest) : Pipeline("stored digest", nullptr), m_digest(digest) {}
+    void write(unsigned char const* data, size_t size) override { m_digest.add(data, size); }
+    void finish() override {}
+
+private:
+    Digest& m_digest;
+};
+
+// The digest of a content stream as stored: its filters and their parameters, then its bytes decrypted but
+// not decoded. `decoded` says whether they could be read through.
+Digest storedDigestOf(QPDFObjectHandle stream) {
+    Digest digest;
+    QPDFObjectHandle dictionary = stream.getDict();
+    const std::string filters =
+        dictionary.getKey("/Filter").unparse() + ' ' + dictionary.getKey("/DecodeParms").unparse() + '\n';
+    digest.add(reinterpret_cast<const unsigned char*>(filters.data()), filters.size());
+    RawDigest pipeline(digest);
+    try {
+        bool filtered = false;
+        digest.decoded = stream.pipeStreamData(&pipeline, &filtered, 0, qpdf_dl_none, true);
+    } catch (const std::exception&) {
+        digest.decoded = false;
+    }
+    return digest;
+}
+
+quint64 combined(const Digest& digest) {
+    return (quint64(digest.crc) << 32) | digest.adler;
 }
 
 // What a page's /Contents names, in order: the parts of an array, or the one stream. qpdf's own list of a
@@ -165,30 +198,43 @@ extern "C" bool zeplaQpdfRewrite(const QByteArray& bytes, const QByteArray& pass
     }
 }
 
-extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& password,
-                               std::vector<QpdfPage>& pages, QString& error) {
+extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& password, bool decodeAll,
+                               const std::vector<int>& decode, std::vector<QpdfPage>& pages, QString& error) {
     try {
         QPDF pdf;
         openDocument(pdf, bytes, password);
         refuseDeepTree(pdf);
-        std::map<QPDFObjGen, Digest> streams; // each stream's, by object
+        const std::set<int> decoding(decode.begin(), decode.end());
+        // Each stream's digests, by object: pages share streams.
+        std::map<QPDFObjGen, Digest> stored;
+        std::map<QPDFObjGen, Digest> decoded;
+        auto digestOf = [](std::map<QPDFObjGen, Digest>& known, QPDFObjectHandle& stream,
+                           Digest (*digest)(QPDFObjectHandle)) -> const Digest& {
+            auto found = known.find(stream.getObjGen());
+            if (found == known.end())
+                found = known.emplace(stream.getObjGen(), digest(stream)).first;
+            return found->second;
+        };
         for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
             QpdfPage read;
             read.object = page.getObjectHandle().getObjectID();
             read.dictionary = page.getObjectHandle().isDictionary();
-            Digest digest;
+            read.decodedRead = decodeAll || decoding.count(int(pages.size()));
+            Digest storedDigest;
+            Digest decodedDigest;
             for (QPDFObjectHandle& part : contentParts(page.getObjectHandle())) {
                 read.contents.push_back(part.getObjectID());
                 if (!part.isStream())
                     continue;
-                auto known = streams.find(part.getObjGen());
-                if (known == streams.end())
-                    known = streams.emplace(part.getObjGen(), digestOf(part)).first;
-                digest.append(known->second);
+                storedDigest.append(digestOf(stored, part, storedDigestOf));
+                if (read.decodedRead)
+                    decodedDigest.append(digestOf(decoded, part, decodedDigestOf));
             }
-            read.decoded = digest.decoded;
-            read.digest = (quint64(digest.crc) << 32) | digest.adler;
-            read.length = digest.length;
+            read.stored = combined(storedDigest);
+            read.storedRead = storedDigest.decoded;
+            read.decoded = read.decodedRead && decodedDigest.decoded;
+            read.digest = combined(decodedDigest);
+            read.length = decodedDigest.length;
             pages.push_back(std::move(read));
         }
         return true;

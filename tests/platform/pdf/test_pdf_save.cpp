@@ -5,8 +5,10 @@
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -424,6 +426,41 @@ private slots:
         QVERIFY(run("pdfinfo", {path}).out.contains("Pages:           1"));
         QVERIFY(d->insertPage(second, 1).ok());
         QCOMPARE(openOrFail(d->save().value())->pageCount(), 2);
+    }
+
+    // Saving into a file, as the application saves through a QSaveFile, writes the checked copy a save into
+    // memory makes, packed or encrypted anew; the scratch file MuPDF writes first, beside it, leaves no trace
+    // in the folder.
+    void savingIntoAFileLeavesOnlyTheCheckedCopy_data() {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<int>("encryption");
+        QTest::newRow("packed") << fixtures::makeTextPdf(40, QString::fromLatin1(kUniqueWord))
+                                << int(SaveOptions::Encryption::Keep);
+        QTest::newRow("encrypted anew") << fixtures::makeTextPdf(3, QString::fromLatin1(kUniqueWord))
+                                        << int(SaveOptions::Encryption::Aes256);
+    }
+    void savingIntoAFileLeavesOnlyTheCheckedCopy() {
+        QFETCH(QByteArray, original);
+        QFETCH(int, encryption);
+        const SaveOptions options{SaveOptions::Encryption(encryption), "pw", "pw"};
+        QTemporaryDir dir;
+        const QString path = dir.filePath("saved.pdf");
+        auto d = openOrFail(original);
+        QSaveFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(d->saveInto(file, options).ok());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        QVERIFY(file.commit());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{"saved.pdf"});
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QVERIFY(d->verifyCopy(bytes, options).ok());
+        auto reopened = openOrFail(bytes);
+        QVERIFY(!reopened->isLocked() || reopened->authenticate("pw"));
+        QCOMPARE(reopened->pageCount(), d->pageCount());
+        QVERIFY(run("pdftotext", {"-upw", "pw", path, "-"}).out.contains(kUniqueWord));
     }
 
     void lockedDocumentDoesNotSave() {
