@@ -381,7 +381,7 @@ qsizetype MappedFile::lastIndexOf(const QByteArray& bytes, QByteArrayView needle
     return -1;
 }
 
-Result<std::shared_ptr<const MappedFile>> MappedFile::open(const QString& path) {
+Result<std::shared_ptr<const MappedFile>> MappedFile::open(const QString& path, Writers writers) {
     // Not blocking: opening a FIFO would wait for a writer.
     const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
@@ -406,9 +406,11 @@ Result<std::shared_ptr<const MappedFile>> MappedFile::open(const QString& path) 
         return Error{Error::Kind::Failed, QStringLiteral("Too many files are open.")};
     }
     // Should no copy be possible either (no room for it), the file is read where it lies, as it is.
-    const int leased = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
-    if (leased < 0 || !LeaseKeeper::instance().hold(leased, address, size))
-        keepPrivate(address, size);
+    if (writers == Writers::others) {
+        const int leased = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+        if (leased < 0 || !LeaseKeeper::instance().hold(leased, address, size))
+            keepPrivate(address, size);
+    }
     return std::shared_ptr<const MappedFile>(new MappedFile(address, size));
 }
 

@@ -20,7 +20,13 @@ public:
     // never ends or never answers) that starts like a PDF. Nothing past its first and last kilobyte is read
     // here, unless the file cannot be held as it is (it is then copied, see MappedFile.cpp). Errors: Damaged
     // for a file that is not a PDF, Failed when it cannot be read.
-    static Result<std::shared_ptr<const MappedFile>> open(const QString& path);
+    //
+    // `writers` says who may write the file while it is read: another program (a user's document, held as
+    // it was opened whatever is done to it) or nobody but us (a copy of our own being read back, which
+    // needs no such care and is never copied).
+    enum class Writers { others, onlyUs };
+    static Result<std::shared_ptr<const MappedFile>> open(const QString& path,
+                                                          Writers writers = Writers::others);
 
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;

@@ -856,7 +856,8 @@ Result<std::unique_ptr<QFile>> scratchFile(const QString& folder) {
 Result<std::shared_ptr<const MappedFile>> readBack(QFileDevice& file) {
     if (!file.flush())
         return Error{Error::Kind::Failed, file.errorString()};
-    return MappedFile::open(QStringLiteral("/proc/self/fd/%1").arg(file.handle()));
+    return MappedFile::open(QStringLiteral("/proc/self/fd/%1").arg(file.handle()),
+                            MappedFile::Writers::onlyUs);
 }
 
 // Whether `file` could be emptied for another attempt.
