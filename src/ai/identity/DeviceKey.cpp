@@ -1,6 +1,8 @@
 // P-256 keys and raw signatures over OpenSSL 3.
 #include "identity/DeviceKey.h"
 
+#include "core/Owned.h"
+
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
@@ -14,11 +16,6 @@ namespace zepla::ai {
 namespace {
 
 constexpr int kScalarSize = 32;
-
-template <auto release> struct Releaser {
-    template <typename T> void operator()(T* pointer) const { release(pointer); }
-};
-template <typename T, auto release> using Owned = std::unique_ptr<T, Releaser<release>>;
 
 using BigNumber = Owned<BIGNUM, BN_clear_free>;
 using Group = Owned<EC_GROUP, EC_GROUP_free>;

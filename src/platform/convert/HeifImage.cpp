@@ -1,19 +1,16 @@
 #include "convert/HeifImage.h"
 
-#include <libheif/heif.h>
+#include "core/Owned.h"
 
-#include <memory>
+#include <libheif/heif.h>
 
 namespace zepla::platform {
 
 namespace {
 
-template <auto Drop> struct Dropper {
-    template <class T> void operator()(T* p) const { Drop(p); }
-};
-using HeifContext = std::unique_ptr<heif_context, Dropper<heif_context_free>>;
-using HeifHandle = std::unique_ptr<heif_image_handle, Dropper<heif_image_handle_release>>;
-using HeifPicture = std::unique_ptr<heif_image, Dropper<heif_image_release>>;
+using HeifContext = Owned<heif_context, heif_context_free>;
+using HeifHandle = Owned<heif_image_handle, heif_image_handle_release>;
+using HeifPicture = Owned<heif_image, heif_image_release>;
 
 QString unreadable(const heif_error& error) {
     return QStringLiteral("The picture could not be read (%1).").arg(QString::fromUtf8(error.message));

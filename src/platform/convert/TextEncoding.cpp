@@ -1,22 +1,20 @@
 #include "convert/TextEncoding.h"
 
+#include "core/Owned.h"
+
 #include <QStringDecoder>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
-#include <memory>
 #include <optional>
 
 namespace zepla::platform {
 
 namespace {
 
-template <auto Drop> struct Dropper {
-    template <class T> void operator()(T* p) const { Drop(p); }
-};
-using Detector = std::unique_ptr<UCharsetDetector, Dropper<ucsdet_close>>;
-using Converter = std::unique_ptr<UConverter, Dropper<ucnv_close>>;
+using Detector = Owned<UCharsetDetector, ucsdet_close>;
+using Converter = Owned<UConverter, ucnv_close>;
 
 std::optional<QString> strictUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
