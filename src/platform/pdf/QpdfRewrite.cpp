@@ -118,16 +118,22 @@ private:
     std::string m_space;
 };
 
+// Whether `stream` could be read through into `pipeline`, decoded as far as `level` says. (The overload
+// with `filtered` reports whether the read worked, not only whether decoding was tried.)
+bool readThrough(QPDFObjectHandle stream, Pipeline& pipeline, qpdf_stream_decode_level_e level) {
+    try {
+        bool filtered = false;
+        return stream.pipeStreamData(&pipeline, &filtered, 0, level, true);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // The digest of a content stream as it decodes.
 Digest decodedDigestOf(QPDFObjectHandle stream) {
     Digest digest;
     ContentDigest pipeline(digest);
-    try {
-        bool filtered = false;
-        digest.decoded = stream.pipeStreamData(&pipeline, &filtered, 0, qpdf_dl_specialized, true);
-    } catch (const std::exception&) {
-        digest.decoded = false;
-    }
+    digest.decoded = readThrough(stream, pipeline, qpdf_dl_specialized);
     pipeline.finish();
     return digest;
 }
@@ -152,12 +158,7 @@ Digest storedDigestOf(QPDFObjectHandle stream) {
         dictionary.getKey("/Filter").unparse() + ' ' + dictionary.getKey("/DecodeParms").unparse() + '\n';
     digest.add(reinterpret_cast<const unsigned char*>(filters.data()), filters.size());
     RawDigest pipeline(digest);
-    try {
-        bool filtered = false;
-        digest.decoded = stream.pipeStreamData(&pipeline, &filtered, 0, qpdf_dl_none, true);
-    } catch (const std::exception&) {
-        digest.decoded = false;
-    }
+    digest.decoded = readThrough(stream, pipeline, qpdf_dl_none);
     return digest;
 }
 
