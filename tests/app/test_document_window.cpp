@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <future>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -38,6 +39,20 @@ void verifySaveAlert(const QMessageBox& alert, const QString& name) {
     const QString reason = alert.informativeText();
     QVERIFY2(!reason.isEmpty(), "the alert gives no reason");
     QVERIFY2(!reason.contains("could not be saved"), qPrintable(reason));
+}
+
+// An AES-256 copy of a two-page text file cut just before its encryption dictionary (qpdf writes it after
+// the pages): the pages stay whole, their content no longer decodes. None when qpdf could not encrypt.
+std::optional<QByteArray> encryptedCutBeforeItsKey(ShellFixture& shell) {
+    const QString plain = shell.write("plain.pdf", fixtures::makeTextPdf(2, "guarded"));
+    const QString encrypted = shell.dir.path() + "/encrypted.pdf";
+    if (QProcess::execute("qpdf", {"--encrypt", "pw", "pw", "256", "--", plain, encrypted}) != 0)
+        return std::nullopt;
+    QFile file(encrypted);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray whole = file.readAll();
+    return whole.left(whole.lastIndexOf('\n', whole.lastIndexOf(" obj", whole.lastIndexOf("/Standard"))) + 1);
 }
 
 } // namespace
@@ -513,15 +528,9 @@ private slots:
     // writes.
     void undecodableContentIsNeverSavedOver() {
         ShellFixture shell;
-        const QString plain = shell.write("plain.pdf", fixtures::makeTextPdf(2, "guarded"));
-        const QString encrypted = shell.dir.path() + "/encrypted.pdf";
-        QCOMPARE(QProcess::execute("qpdf", {"--encrypt", "pw", "pw", "256", "--", plain, encrypted}), 0);
-        QFile file(encrypted);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray whole = file.readAll();
-        // qpdf writes the encryption dictionary after the pages: cut there, the pages stay whole.
-        const QByteArray damaged = whole.left(
-            whole.lastIndexOf('\n', whole.lastIndexOf(" obj", whole.lastIndexOf("/Standard"))) + 1);
+        const std::optional<QByteArray> cut = encryptedCutBeforeItsKey(shell);
+        QVERIFY(cut);
+        const QByteArray damaged = *cut;
         const QString path = shell.write("Report.pdf", damaged);
         app::DocumentWindow* window = openAndWait(shell, path);
         QVERIFY(window);
@@ -571,16 +580,11 @@ private slots:
     // and Return dismisses it.
     void readOnlyWithAnUnreadablePageIsOneAlert() {
         ShellFixture shell;
-        const QString plain = shell.write("plain.pdf", fixtures::makeTextPdf(2, "guarded"));
-        const QString encrypted = shell.dir.path() + "/encrypted.pdf";
-        QCOMPARE(QProcess::execute("qpdf", {"--encrypt", "pw", "pw", "256", "--", plain, encrypted}), 0);
-        QFile file(encrypted);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray whole = file.readAll();
-        // Cut before the encryption dictionary, the pages' content does not decode; a page tree found later
-        // among the objects adds a page nested beyond reason.
-        QByteArray damaged = whole.left(
-            whole.lastIndexOf('\n', whole.lastIndexOf(" obj", whole.lastIndexOf("/Standard"))) + 1);
+        const std::optional<QByteArray> cut = encryptedCutBeforeItsKey(shell);
+        QVERIFY(cut);
+        // Its content does not decode; a page tree found later among the objects adds a page nested beyond
+        // reason.
+        QByteArray damaged = *cut;
         const qsizetype pagesAt = damaged.indexOf("/Type /Pages");
         const qsizetype objectAt = damaged.lastIndexOf(" 0 obj", pagesAt);
         const QByteArray pagesNumber = damaged.mid(damaged.lastIndexOf('\n', objectAt) + 1,
