@@ -89,17 +89,25 @@ public:
             QThreadPool::globalInstance()->start([this] {
                 m_started.release();
                 m_released.acquire();
+                m_left.release();
             });
         }
         m_started.acquire(m_threads);
     }
     ~PoolHeld() { release(); }
-    void release() { m_released.release(std::exchange(m_threads, 0)); }
+    // Lets the threads go and waits until each is past its semaphore: a thread woken but not yet past it when
+    // this object is gone would wait on the next one made in its place and hold its pool thread for good.
+    void release() {
+        const int held = std::exchange(m_threads, 0);
+        m_released.release(held);
+        m_left.acquire(held);
+    }
 
 private:
     int m_threads;
     QSemaphore m_started;
     QSemaphore m_released;
+    QSemaphore m_left;
 };
 
 // The lowest row of an image that holds a strong pixel of one kind.
