@@ -60,6 +60,24 @@ QByteArray scannedLine() {
     });
 }
 
+// A line at (72, 700) whose page leaves a clip to a point in force after its own drawing: its contents open
+// with a lone "q", as a page that an edit has already wrapped does, but never restore the state. Words drawn
+// after them are clipped away, so only the read-back of the edited page can tell they do not show.
+QByteArray clippedAfterLine() {
+    const auto stream = [](const QByteArray& data) {
+        return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    return fixtures::assemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
+        " /Contents [5 0 R 6 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        stream("q\n"),
+        stream("BT /F1 12 Tf 72 700 Td (Plain line of text) Tj ET 0 0 1 1 re W n"),
+    });
+}
+
 // A line "Blocks" at (72, 700) in a Type 3 font whose glyphs are solid blocks filling their boxes, as TeX's
 // bitmap fonts nearly do at a small scale: over the line, ink is all there is.
 QByteArray blockLine() {
@@ -162,6 +180,19 @@ private slots:
         replaceWith(QStringLiteral("日本語"));
         QCOMPARE(m_refusals.size(), 1);
         QVERIFY(!m_refusals.front().isEmpty());
+        QCOMPARE(m_doc->render(0, 1).value(), before);
+        QVERIFY(!m_undo->canUndo());
+        QVERIFY(readers().contains(QStringLiteral("Plain line of text")));
+    }
+
+    // New words the page would not show (clipped away after the page's drawing) are caught by reading the
+    // edited page back: the page stays as it was and the user is told why.
+    void editWhoseWordsDoNotShowLeavesThePage() {
+        show(clippedAfterLine());
+        const QImage before = m_doc->render(0, 1).value();
+        openOn(QPointF(90, 703));
+        replaceWith(QStringLiteral("Other words"));
+        QCOMPARE(m_refusals.size(), 1);
         QCOMPARE(m_doc->render(0, 1).value(), before);
         QVERIFY(!m_undo->canUndo());
         QVERIFY(readers().contains(QStringLiteral("Plain line of text")));
