@@ -10,6 +10,7 @@
 #include "document/pages/PDFPageRasterizer.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace zepla::pdfview {
@@ -70,23 +71,62 @@ QTransform lineFrame(const LineReplacement& r) {
     return QTransform().rotate(-r.degrees).translate(-r.baselineStart.x(), -r.baselineStart.y());
 }
 
-// How far the new words may run along the line: up to a little before the first other text ahead of the
-// start at the height of the line's lower-case letters (the next column on the same baseline), and never
-// past the crop box's edge.
-qreal roomAhead(const pdf::StructuredText& text, const QRectF& cropBox, const LineReplacement& r) {
-    const QTransform frame = lineFrame(r);
-    qreal room = frame.mapRect(cropBox).right();
+// A visible character in the new words' frame: the height of its baseline and its extent along the line.
+struct FramedChar {
+    qreal baseline;
+    QRectF box;
+};
+
+std::vector<FramedChar> framedChars(const pdf::StructuredText& text, const QTransform& frame) {
+    std::vector<FramedChar> chars;
     for (const pdf::TextBlock& block : text.blocks) {
         for (const pdf::TextLine& line : block.lines) {
             for (const pdf::TextChar& c : line.chars) {
-                const QRectF box = frame.mapRect(c.box);
-                if (!QChar::isSpace(c.character) && box.left() > 0.5 && box.top() < r.size * 0.6 &&
-                    box.bottom() > r.size * 0.1)
-                    room = std::min(room, box.left() - r.size * 0.25);
+                if (QChar::isSpace(c.character))
+                    continue;
+                chars.push_back({frame.map(c.origin).y(), frame.mapRect(c.box)});
             }
         }
     }
-    return room;
+    return chars;
+}
+
+// The gap the column keeps before the text ahead at `ahead`: on the baselines around the line (up to two and
+// a half sizes away), the narrowest space between a column's text and text starting where the text ahead of
+// the line starts, kept within a quarter of a size and two sizes; a quarter where no line around shows one. A
+// line that ran up to the next column's words would read on into them (poppler joins the two into one line).
+qreal columnGap(const std::vector<FramedChar>& chars, qreal ahead, qreal size) {
+    qreal gap = std::numeric_limits<qreal>::max();
+    for (const FramedChar& start : chars) {
+        const qreal away = std::abs(start.baseline);
+        if (away < size * 0.5 || away > size * 2.5 || std::abs(start.box.left() - ahead) > size * 0.5)
+            continue;
+        qreal before = 0;
+        for (const FramedChar& c : chars) {
+            if (std::abs(c.baseline - start.baseline) < size * 0.1 && c.box.right() <= start.box.left() + 0.1)
+                before = std::max(before, c.box.right());
+        }
+        if (before > 0)
+            gap = std::min(gap, start.box.left() - before);
+    }
+    return gap == std::numeric_limits<qreal>::max() ? size * 0.25 : std::clamp(gap, size * 0.25, size * 2);
+}
+
+// How far the new words may run along the line: up to the gap the column keeps before the first other text
+// ahead of the start at the height of the line's lower-case letters (the next column on the same baseline),
+// and never past the crop box's edge.
+qreal roomAhead(const pdf::StructuredText& text, const QRectF& cropBox, const LineReplacement& r) {
+    const QTransform frame = lineFrame(r);
+    const std::vector<FramedChar> chars = framedChars(text, frame);
+    qreal ahead = std::numeric_limits<qreal>::max();
+    for (const FramedChar& c : chars) {
+        if (c.box.left() > 0.5 && c.box.top() < r.size * 0.6 && c.box.bottom() > r.size * 0.1)
+            ahead = std::min(ahead, c.box.left());
+    }
+    const qreal edge = frame.mapRect(cropBox).right();
+    return ahead == std::numeric_limits<qreal>::max()
+               ? edge
+               : std::min(edge, ahead - columnGap(chars, ahead, r.size));
 }
 
 // Where a scanned line's words stand in the picture: recognised text sits on the words' baseline but its

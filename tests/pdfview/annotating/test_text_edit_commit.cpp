@@ -60,6 +60,24 @@ QByteArray scannedLine() {
     });
 }
 
+// A line at (72, 700) whose page leaves a clip to a point in force after its own drawing: its contents open
+// with a lone "q", as a page that an edit has already wrapped does, but never restore the state. Words drawn
+// after them are clipped away, so only the read-back of the edited page can tell they do not show.
+QByteArray clippedAfterLine() {
+    const auto stream = [](const QByteArray& data) {
+        return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    return fixtures::assemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
+        " /Contents [5 0 R 6 0 R] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        stream("q\n"),
+        stream("BT /F1 12 Tf 72 700 Td (Plain line of text) Tj ET 0 0 1 1 re W n"),
+    });
+}
+
 // A line "Blocks" at (72, 700) in a Type 3 font whose glyphs are solid blocks filling their boxes, as TeX's
 // bitmap fonts nearly do at a small scale: over the line, ink is all there is.
 QByteArray blockLine() {
@@ -167,6 +185,19 @@ private slots:
         QVERIFY(readers().contains(QStringLiteral("Plain line of text")));
     }
 
+    // New words the page would not show (clipped away after the page's drawing) are caught by reading the
+    // edited page back: the page stays as it was and the user is told why.
+    void editWhoseWordsDoNotShowLeavesThePage() {
+        show(clippedAfterLine());
+        const QImage before = m_doc->render(0, 1).value();
+        openOn(QPointF(90, 703));
+        replaceWith(QStringLiteral("Other words"));
+        QCOMPARE(m_refusals.size(), 1);
+        QCOMPARE(m_doc->render(0, 1).value(), before);
+        QVERIFY(!m_undo->canUndo());
+        QVERIFY(readers().contains(QStringLiteral("Plain line of text")));
+    }
+
     // The second edit of a line takes the first replacement out of the file, not only off the page: no
     // reader finds its words, and only the last replacement's font is embedded.
     void editingTwiceLeavesNoTraceOfTheFirstWords() {
@@ -249,33 +280,42 @@ private slots:
     }
 
     // Longer words fit before the next column on the baseline, or the crop box's edge, condensed down to
-    // three quarters of their width; beyond that the line is left as it was and the user is told.
+    // three quarters of their width; beyond that the line is left as it was and the user is told. Before a
+    // column they keep the gap its lines around keep (here more than two sizes, so two sizes), else a
+    // quarter of a size.
     void longerWordsAreCondensedToFitOrRefused_data() {
         QTest::addColumn<QByteArray>("pdf");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<qreal>("limit"); // where the room ends
+        QTest::addColumn<qreal>("limit"); // where the text ahead begins
+        QTest::addColumn<qreal>("gap");   // how far before it the new words must end
         QTest::addColumn<bool>("fits");
         const QByteArray columns = "BT /F1 12 Tf 72 700 Td (Left column line) Tj ET "
                                    "BT /F1 12 Tf 300 700 Td (Right column) Tj ET";
+        const QByteArray linesAround = "BT /F1 12 Tf 72 686 Td (Second left line) Tj ET "
+                                       "BT /F1 12 Tf 300 686 Td (Second right) Tj ET";
         const QString longer = QStringLiteral("A considerably longer line for the left column");
         const QString far =
             QStringLiteral("A line far too long for the left column, whatever one does to it");
-        QTest::newRow("two columns: condensed") << pageOf(columns) << longer << qreal(300) << true;
-        QTest::newRow("two columns: refused") << pageOf(columns) << far << qreal(300) << false;
+        QTest::newRow("two columns: condensed")
+            << pageOf(columns) << longer << qreal(300) << qreal(3) << true;
+        QTest::newRow("two columns: refused") << pageOf(columns) << far << qreal(300) << qreal(3) << false;
+        QTest::newRow("two columns with lines around: condensed short of the gutter")
+            << pageOf(columns + " " + linesAround) << longer << qreal(300) << qreal(24) << true;
         QTest::newRow("crop box edge: condensed")
             << pageOf("BT /F1 12 Tf 72 700 Td (Left column line) Tj ET", "[0 0 300 792]") << longer
-            << qreal(300) << true;
+            << qreal(300) << qreal(0) << true;
     }
     void longerWordsAreCondensedToFitOrRefused() {
         QFETCH(QByteArray, pdf);
         QFETCH(QString, text);
         QFETCH(qreal, limit);
+        QFETCH(qreal, gap);
         QFETCH(bool, fits);
         // The words are wider than the room, and condensing them to 3/4 fits them or not, as the row says.
         const qreal width = annotations::naturalTextSize(text, editfonts::nimbusSans, 12).width();
-        const qreal room = limit - 72;
+        const qreal room = limit - gap - 72;
         QVERIFY(width > room);
-        QCOMPARE(width * 0.75 < room - 3, fits);
+        QCOMPARE(width * 0.75 < room, fits);
         show(pdf);
         const QImage before = m_doc->render(0, 1).value();
         openOn(QPointF(90, 703));
@@ -290,7 +330,7 @@ private slots:
         const std::vector<QRectF> found = m_doc->search(0, text).value();
         QCOMPARE(found.size(), std::size_t(1));
         const QRectF set = found.front();
-        QVERIFY2(set.left() > 71 && set.right() < limit + 0.01,
+        QVERIFY2(set.left() > 71 && set.right() < limit - gap + 0.01,
                  qPrintable(QStringLiteral("new words from %1 to %2").arg(set.left()).arg(set.right())));
         const QString read = readers();
         QVERIFY2(read.contains(text), qPrintable(read));
