@@ -931,6 +931,12 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
 // MuPDF writes into a scratch file, which the packing reads from into `target`: neither is held in memory.
 Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const {
     Access a(*this);
+    // Whatever the save changes in the document happens under this access, before the bytes are taken.
+    struct NoteRevisions {
+        Impl& impl;
+        const quint64 before;
+        ~NoteRevisions() { impl.lastSave = {before, impl.revision}; }
+    } noteRevisions{a.impl(), a.impl().revision};
     if (a.impl().locked())
         return lockedError();
     if (a.impl().protectionDamaged && options.encryption == SaveOptions::Encryption::Keep)
