@@ -212,8 +212,9 @@ void DocumentWindow::reportSaveFailure(const PendingSave& save, const QString& r
 }
 
 void DocumentWindow::saved(const PendingSave& save, std::optional<FileIdentity> identity) {
-    // An edit made after the bytes were taken is not in the file.
-    if (m_document->pdfDocument() == save.pdf && save.pdf->revision() == save.revision) {
+    // An edit made after the bytes were taken is not in the file; what the save itself put in is.
+    if (m_document->pdfDocument() == save.pdf &&
+        save.pdf->revision() == save.pdf->revisionSaved(save.revision)) {
         m_editedWithoutUndo = false;
         m_undoManager.setClean();
     }

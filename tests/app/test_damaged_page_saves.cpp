@@ -124,6 +124,9 @@ private slots:
             QTRY_COMPARE(visibleAlerts().size(), 1);
             QFAIL(qPrintable("the save was refused: " + visibleAlerts().first()->informativeText()));
         }
+        // What the save itself put into the document (pages only qpdf could read) is in the file: no edit
+        // is left unsaved.
+        QVERIFY(!window->isDocumentEdited());
         QCOMPARE(pdfinfoPages(path), counted);
         for (const QString& tool : {QStringLiteral("pdftotext"), QStringLiteral("mutool")}) {
             const QList<QStringList> original = tool == "pdftotext" ? byPoppler : byMupdf;

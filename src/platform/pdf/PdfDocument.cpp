@@ -574,6 +574,11 @@ quint64 Document::revision() const {
     return a.impl().revision;
 }
 
+quint64 Document::revisionSaved(quint64 revision) const {
+    Access a(*this);
+    return a.impl().lastSave.first == revision ? a.impl().lastSave.second : revision;
+}
+
 // --- locking ---
 
 bool Document::isEncrypted() const {

@@ -252,6 +252,9 @@ public:
     quint64 serial() const;
     // Bumped by every edit made through this object.
     quint64 revision() const;
+    // The revision whose document the last save wrote, when that save began at `revision`; otherwise
+    // `revision`. A save that puts in place pages only qpdf could read bumps the revision as it writes them.
+    quint64 revisionSaved(quint64 revision) const;
 
     // Locking. A locked document has no pages until a password is accepted.
     bool isEncrypted() const;

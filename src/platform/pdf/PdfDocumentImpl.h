@@ -52,6 +52,9 @@ struct Document::Impl {
     // Pages the file holds that MuPDF could not read, put in place from qpdf's reading of them, by number.
     // What their /Contents named as put in place: a page that still names it shows what the file has of it.
     std::unordered_map<int, std::vector<int>> pagesFromQpdf;
+    // The revision when the last save began and when its bytes were taken: the save itself may change the
+    // document (pages found on reading every page, pages put in place from qpdf's reading), which is no edit.
+    std::pair<quint64, quint64> lastSave{};
     // The file is encrypted but its protection cannot be restored: it must never be saved over.
     bool protectionDamaged = false;
     // The file had to be repaired and the content of some page does not decode (the ciphertext of an

@@ -3,6 +3,7 @@
 // bytes are read back before anyone may replace a file with them.
 #include "PdfCarriedPages.h"
 #include "PdfOutput.h"
+#include "PdfRawObject.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -466,6 +467,15 @@ bool inUse(fz_context* ctx, pdf_document* doc, int number) {
     return type == 'n' || type == 'o';
 }
 
+// Whether qpdf's object `number` is one of the file's objects that MuPDF's reading does not number (its
+// repair stopped short of it): the file holds its header past the last object MuPDF read. Objects qpdf makes
+// of its own (a second copy of a page listed twice) are numbered past every header of the file.
+bool heldPastReading(const Access& a, int number) {
+    int objects = 0;
+    guarded(a.ctx, [&] { objects = pdf_xref_len(a.ctx, a.doc()); });
+    return number >= objects && raw::lastObjectHeader(a.impl().fileBytes, number, 0) >= 0;
+}
+
 const FileReading& readFileIndependently(const Access& a);
 
 // The catalog and the nodes of the page tree: what a reader reads before any page, kept out of object
@@ -542,7 +552,7 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
             const QpdfPage& page = (*file)[i];
             // A page listed twice is read by qpdf as two, the second a copy it numbers anew.
             if (page.dictionary && !shown.count(page.object) && !a.impl().removedPages.count(page.object) &&
-                inUse(a.ctx, a.doc(), page.object))
+                (inUse(a.ctx, a.doc(), page.object) || heldPastReading(a, page.object)))
                 expected.missingPage = int(i);
         }
     }
@@ -931,6 +941,12 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
 // MuPDF writes into a scratch file, which the packing reads from into `target`: neither is held in memory.
 Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const {
     Access a(*this);
+    // Whatever the save changes in the document happens under this access, before the bytes are taken.
+    struct NoteRevisions {
+        Impl& impl;
+        const quint64 before;
+        ~NoteRevisions() { impl.lastSave = {before, impl.revision}; }
+    } noteRevisions{a.impl(), a.impl().revision};
     if (a.impl().locked())
         return lockedError();
     if (a.impl().protectionDamaged && options.encryption == SaveOptions::Encryption::Keep)

@@ -463,6 +463,22 @@ private slots:
         QVERIFY(run("pdftotext", {"-upw", "pw", path, "-"}).out.contains(kUniqueWord));
     }
 
+    // A page past where MuPDF's repair of the file stops (a hex string left open in the page before it, a
+    // stray token in its own dictionary), which qpdf and poppler read, words and all: the save is refused,
+    // naming the page, rather than writing a copy without it.
+    void pagePastTheRepairIsNotDropped() {
+        QByteArray bytes = fixtures::makeTextPdf(5, "mutant");
+        bytes.replace(bytes.indexOf("/Font << /F1", bytes.indexOf("\n11 0 obj")), 12, "/Font [< /F1");
+        bytes.replace("/Contents 12 0 R", "/Contents 12 0 R 1K");
+        bytes.replace("startxref", "startxreg");
+        const QString path = write("past the repair.pdf", bytes);
+        QVERIFY(run("pdftotext", {"-f", "5", "-l", "5", path, "-"}).out.contains("Page 5 mutant"));
+        QCOMPARE(run("qpdf", {"--show-npages", path}).out.trimmed(), QByteArray("5"));
+        const auto saved = openOrFail(bytes)->save();
+        QVERIFY(!saved.ok());
+        QVERIFY2(saved.error().message.startsWith("Page 5 of the file"), qPrintable(saved.error().message));
+    }
+
     void lockedDocumentDoesNotSave() {
         auto plain = openOrFail(fixtures::makeTextPdf(1));
         auto locked =
