@@ -521,9 +521,10 @@ private:
     }
 
     // The "[<length>]" that may follow a row ending, spaces before it allowed, as ems; 0, with nothing read,
-    // when what follows is not a well-formed length (a bracket that starts the next row's content).
+    // when what follows is not a well-formed length (a bracket that starts the next row's content). The star
+    // of "\\*" (no page break after the row) is read before it and means nothing in a formula.
     double readRowSpacing() {
-        const qsizetype start = m_pos;
+        qsizetype start = m_pos;
         const auto fail = [&] {
             m_pos = start;
             return 0.0;
@@ -541,6 +542,10 @@ private:
                 c = next();
             return c;
         };
+        if (nextAfterSpaces() == '*')
+            start = m_pos;
+        else
+            m_pos = start;
         if (nextAfterSpaces() != '[')
             return fail();
         QString number;

@@ -5,10 +5,12 @@
 #include "ui/theme/Colors.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -32,6 +34,8 @@ TextBlockView::TextBlockView(std::unique_ptr<QTextDocument> document, QMarginsF 
     : QWidget(parent), m_document(std::move(document)), m_scrollBar(new QScrollBar(Qt::Horizontal, this)),
       m_padding(padding), m_decoration(decoration) {
     m_scrollBar->hide();
+    // The step of a scroll area's bars: a click on an arrow or a notch of the wheel moves the text visibly.
+    m_scrollBar->setSingleStep(20);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     m_document->setParent(nullptr);
     // Only now: a document with a layout lays itself out again at every insertion while it is built.
@@ -119,6 +123,15 @@ void TextBlockView::mouseReleaseEvent(QMouseEvent* event) {
     emit linkActivated(link);
     if (isOpenableLink(QUrl(link)))
         QDesktopServices::openUrl(QUrl(link));
+}
+
+// A sideways turn (a tilted wheel, a touchpad's swipe) scrolls the text when it is wider than the block; an
+// upright one goes on to the conversation around it.
+void TextBlockView::wheelEvent(QWheelEvent* event) {
+    const QPoint turn = event->angleDelta();
+    if (!m_scrollBar->isVisible() || qAbs(turn.x()) <= qAbs(turn.y()))
+        return event->ignore();
+    QCoreApplication::sendEvent(m_scrollBar, event);
 }
 
 } // namespace zepla::ui

@@ -1,8 +1,8 @@
 // One block of a rendered answer: a text document that wraps at the widget's width and answers its height
 // for any width, drawn over an optional tinted rounded rectangle or beside a quote bar. A line that cannot
-// wrap into the width (a formula wider than it) scrolls sideways with a bar under the text, as a wide
-// display formula does. Links in it open in
-// the desktop's handler when they are http, https or mailto addresses.
+// wrap into the width (a formula wider than it, a table of many columns) scrolls sideways with a bar under
+// the text and with a sideways turn of the wheel, as a wide display formula does. Links in it open in the
+// desktop's handler when they are http, https or mailto addresses.
 #pragma once
 
 #include <QMarginsF>
@@ -57,6 +57,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // Lays the text out at the width and returns how far its widest line reaches past it.

@@ -300,8 +300,9 @@ private slots:
     }
 
     // Row endings as TeX reads them, in every matrix and alignment environment and in a table without one:
-    // a last row separator, with or without blanks after it, opens no row; "\\[<length>]" puts that
-    // length below its row (in ems of 10-point text, as LaTeX sets it) and leaves nothing in the cells.
+    // a last row separator, with or without blanks after it, opens no row; the star of "\\*" is no
+    // content; "\\[<length>]" puts that length below its row (in ems of 10-point text, as LaTeX sets it)
+    // and leaves nothing in the cells.
     void rowEndings_data() {
         QTest::addColumn<QString>("latex");
         QTest::addColumn<double>("below0");
@@ -326,6 +327,9 @@ private slots:
             {"4pt", "A \\\\[4pt] B", 4 * pt, 0},
             {"spaced length", "A \\\\ [ 4 pt ] B", 4 * pt, 0},
             {"trailing 4pt", "A \\\\ B \\\\[4pt]", 0, 4 * pt},
+            {"star", "A \\\\* B", 0, 0},
+            {"star and length", "A \\\\ *[4pt] B", 4 * pt, 0},
+            {"trailing star", "A \\\\ B \\\\*", 0, 0},
             {"negative", "A \\\\[-2pt] B", -2 * pt, 0},
             {"em", "A \\\\[1.5em] B", 1.5, 0},
             {"ex", "A \\\\[1ex] B", 0.430555, 0},

@@ -23,6 +23,7 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <QThreadPool>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace zepla::ui;
@@ -80,6 +81,20 @@ std::unique_ptr<MarkdownContent> content(const QString& text, int width = 400, Q
     view->resize(width, view->heightForWidth(width));
     return view;
 }
+
+// Counts the events of one type that reach the object it filters, letting them through.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count) : m_type(type), m_count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_count += event->type() == m_type ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_count;
+};
 
 // Keeps every thread of the shared pool busy until released, so that work sent to it waits meanwhile.
 class PoolHeld {
@@ -601,6 +616,56 @@ private slots:
         auto narrow =
             content(QStringLiteral("so $x+1$ holds, and a sentence long enough to wrap at this width"), 300);
         QVERIFY(!narrow->blockViews().front()->findChild<QScrollBar*>()->isVisible());
+    }
+
+    // A block wider than the answer scrolls with a sideways turn of the wheel (a tilted wheel, a touchpad's
+    // swipe) over it, a wide table as a wide display equation does, and a click on the bar's arrow moves it
+    // visibly; an upright turn goes on to the conversation, which scrolls.
+    void wideBlocksScrollWithASidewaysTurn_data() {
+        QString terms;
+        for (int term = 1; term <= 30; ++term)
+            terms += QStringLiteral("+x_{%1}").arg(term);
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("display equation") << "$$" + terms + "$$";
+        QTest::newRow("inline formula") << "so $" + terms + "$ holds";
+        QTest::newRow("table") << QStringLiteral(
+            "| Quantity | Formula | Interpretation |\n|---|---|---|\n"
+            "| Lorentz factor | $\\gamma = \\frac{1}{\\sqrt{1 - v^2/c^2}}$ "
+            "| Time dilation and length contraction |");
+    }
+    void wideBlocksScrollWithASidewaysTurn() {
+        QFETCH(QString, answer);
+        auto view = content(answer, 220);
+        QWidget* block = view->blockViews().front();
+        auto* area = qobject_cast<QScrollArea*>(block);
+        QScrollBar* bar = area ? area->horizontalScrollBar() : block->findChild<QScrollBar*>();
+        QVERIFY(bar && bar->isVisible() && bar->maximum() > 0);
+        // Upright turns that pass the block by reach the answer, which stands for the conversation here.
+        int passedOn = 0;
+        EventCounter counter(QEvent::Wheel, passedOn);
+        view->installEventFilter(&counter);
+        const QPoint point(block->width() / 2, block->height() / 3);
+        const auto turn = [&](QPoint angle) {
+            QWidget* target = block->childAt(point) ? block->childAt(point) : block;
+            const QPointF local = target->mapFrom(block, QPointF(point));
+            QWheelEvent event(local, target->mapToGlobal(local), QPoint(), angle, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            // Delivered as the window system's events are, so that what the target ignores reaches its
+            // parents.
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(target, &event);
+        };
+        turn(QPoint(-120, 0));
+        const int scrolled = bar->value();
+        QVERIFY2(scrolled >= 20, qPrintable(QString::number(scrolled)));
+        turn(QPoint(120, 0));
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(passedOn, 0);
+        turn(QPoint(0, -120));
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(passedOn, 1);
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QVERIFY2(bar->value() >= 10, qPrintable(QString::number(bar->value())));
     }
 
     void theHeightFollowsTheWidth() {

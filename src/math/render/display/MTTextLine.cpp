@@ -5,6 +5,7 @@
 
 #include <hb.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace zepla::math {
@@ -14,6 +15,21 @@ namespace {
 // The primes: U+2032 to U+2037 (single to triple, and reversed) and U+2057 (quadruple).
 bool isPrime(char32_t code) {
     return (code >= 0x2032 && code <= 0x2037) || code == 0x2057;
+}
+
+// Whether a character shows as ink when a font has it: not a blank, a control, an invisible format
+// character (a joiner) or a variation selector, which no font needs to draw.
+bool isVisible(char32_t code) {
+    switch (QChar::category(code)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+        return false;
+    default:
+        return !(code >= 0xFE00 && code <= 0xFE0F) && !(code >= 0xE0100 && code <= 0xE01EF);
+    }
 }
 
 // The level of the font's script forms ("ssty") a style takes: none, script, script of script.
@@ -116,9 +132,13 @@ MTTextLine::MTTextLine(const MTAttributedString& string) {
 
         const LineFonts::Glyph glyph = fonts.glyphFor(code);
         const SizedFont& font = **glyph.font;
-        if (m_runs.empty() || m_runs.back().font != *glyph.font || m_runs.back().color != glyphColor)
+        const bool missing = glyph.glyph == 0 && isVisible(code);
+        if (!missing &&
+            (m_runs.empty() || m_runs.back().font != *glyph.font || m_runs.back().color != glyphColor))
             m_runs.push_back({*glyph.font, glyphColor, qsizetype(m_glyphs.size()), 0});
-        if (glyph.fromTextFont) {
+        if (missing) {
+            x = placeMissing(font, glyphColor, x);
+        } else if (glyph.fromTextFont) {
             // The characters a text font draws are shaped together, up to a change of font or colour or a
             // kern: a script that joins or reorders its letters (Devanagari's vowel signs and conjuncts,
             // Hebrew's right-to-left order) comes out as the font means it.
@@ -150,6 +170,17 @@ void MTTextLine::placeGlyph(const SizedFont& font, quint16 glyph, qreal x, qreal
         m_ink = m_ink.isNull() ? ink.translated(x, y) : m_ink.united(ink.translated(x, y));
 }
 
+qreal MTTextLine::placeMissing(const SizedFont& font, const std::optional<QColor>& color, qreal x) {
+    // The missing glyph's own advance, when it has one, with room for a box half an em wide and 0.7 em high
+    // (a capital's height), standing on the baseline.
+    const qreal em = font.pointSize();
+    const qreal advance = std::max(font.advance(0), 0.6 * em);
+    const QRectF box(x + (advance - 0.5 * em) / 2, 0, 0.5 * em, 0.7 * em);
+    m_missing.emplace_back(box, color);
+    m_ink = m_ink.isNull() ? box : m_ink.united(box);
+    return x + advance;
+}
+
 qreal MTTextLine::placeShaped(const SizedFont& font, QStringView characters, qreal x) {
     hb_buffer_t* buffer = hb_buffer_create();
     hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(characters.utf16()), int(characters.size()),
@@ -179,6 +210,17 @@ void MTTextLine::draw(MTGraphicsContext& context, QPointF textPosition) const {
             positions.append(textPosition + QPointF(placed.x, placed.y));
         }
         context.drawGlyphs(run.font->rawFont(), indexes, positions, run.color);
+    }
+    for (const auto& [box, color] : m_missing) {
+        const QRectF at = box.translated(textPosition);
+        const qreal stroke = at.width() / 10;
+        context.saveState();
+        context.setFillColor(color);
+        context.fillRect(QRectF(at.left(), at.top(), at.width(), stroke));
+        context.fillRect(QRectF(at.left(), at.bottom() - stroke, at.width(), stroke));
+        context.fillRect(QRectF(at.left(), at.top(), stroke, at.height()));
+        context.fillRect(QRectF(at.right() - stroke, at.top(), stroke, at.height()));
+        context.restoreState();
     }
 }
 

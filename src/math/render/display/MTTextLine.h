@@ -1,8 +1,10 @@
 // A line of text set from an attributed string, the stand-in for a platform text line: one glyph per code
 // point from the math font's character map (primes in the script styles take the font's script forms), or,
 // for what the math fonts lack, glyphs shaped by a fallback text font, each advanced by its exact width plus
-// the kern after it; measured by the exact ink of its glyphs; drawn as one glyph run per stretch of one font
-// and one colour. The glyphs are kept compactly, since a formula can hold many thousands of lines.
+// the kern after it; a character no installed font has is a box outline where it stands, so that it is seen
+// to be missing rather than passed over; measured by the exact ink of its glyphs and boxes; drawn as one
+// glyph run per stretch of one font and one colour. The glyphs are kept compactly, since a formula can hold
+// many thousands of lines.
 #pragma once
 
 #include "display/MTAttributedString.h"
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace zepla::math {
@@ -56,6 +59,8 @@ public:
 private:
     // Appends a glyph at (x, y) to the last run and takes in its ink.
     void placeGlyph(const SizedFont& font, quint16 glyph, qreal x, qreal y);
+    // Appends the box of a character no font has at x, in the font's size, and returns the x after it.
+    qreal placeMissing(const SizedFont& font, const std::optional<QColor>& color, qreal x);
     // Appends the glyphs of characters shaped by the font from x on; returns the x after them.
     qreal placeShaped(const SizedFont& font, QStringView characters, qreal x);
 
@@ -63,6 +68,8 @@ private:
     QRectF m_ink;
     std::vector<GlyphRun> m_runs;
     std::vector<PlacedGlyph> m_glyphs;
+    // The boxes of characters no font has, y the bottom edge, each in its colour (none: the fill colour).
+    std::vector<std::pair<QRectF, std::optional<QColor>>> m_missing;
 };
 
 } // namespace zepla::math

@@ -214,6 +214,45 @@ private slots:
             QVERIFY(glyph.glyph != 0);
     }
 
+    // A character no installed font has (a CJK ideograph, among the fonts pinned here) leaves a box where it
+    // stands, measured with the line and drawn in its colour, instead of a blank; blanks, joiners and
+    // variation selectors that no font has stay unseen.
+    void aCharacterNoFontHasLeavesABox() {
+        QVERIFY(pinned);
+        const QString ideograph = QString::fromUtf8("速");
+        QVERIFY(textFaceCovering(U'速') == nullptr);
+        const MTTextLine bare(stringOf("x"));
+        const MTTextLine line(stringOf("x" + ideograph));
+        QVERIFY(line.width() > bare.width());
+        QVERIFY(line.inkBounds().right() > bare.inkBounds().right() + line.width() / 4);
+        QVERIFY(line.inkBounds().height() > 0);
+        const QSize size(200, 100);
+        const QPoint origin(20, 60);
+        QVERIFY(inkPixels(render(*layoutLatex("x_{" + ideograph + "}"), size, origin)) >
+                inkPixels(render(*layoutLatex("x"), size, origin)) + 10);
+        MTAttributedString red = stringOf("x");
+        red.append(ideograph, QColor(Qt::red));
+        QImage boxed(size, QImage::Format_ARGB32_Premultiplied);
+        boxed.fill(Qt::white);
+        {
+            QPainter painter(&boxed);
+            painter.translate(origin);
+            MTGraphicsContext context(painter);
+            MTTextLine(red).draw(context, QPointF());
+        }
+        int redPixels = 0;
+        for (int y = 0; y < boxed.height(); ++y)
+            for (int x = 0; x < boxed.width(); ++x) {
+                const QColor c = boxed.pixelColor(x, y);
+                redPixels += c.red() > 200 && c.green() < 100 && c.blue() < 100 ? 1 : 0;
+            }
+        QVERIFY2(redPixels > 10, qPrintable(QString::number(redPixels)));
+        for (const char32_t unseen : {U'\u200D', U'\uFE0F', U'\u2028'}) {
+            const MTTextLine invisible(stringOf("x" + QString::fromUcs4(&unseen, 1)));
+            QCOMPARE(invisible.inkBounds(), bare.inkBounds());
+        }
+    }
+
     void oneRunPerColorRange() {
         MTAttributedString string = stringOf("a");
         string.append(QStringLiteral("bc"), QColor(Qt::red));
