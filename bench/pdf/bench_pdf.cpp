@@ -136,9 +136,11 @@ struct ProcessRun {
     double peakMb = 0;
 };
 
-ProcessRun runProcess(const QString& program, const QStringList& args) {
+// `synced`: a file the tool syncs to disk after the program, within its wall time.
+ProcessRun runProcess(const QString& program, const QStringList& args, const QString& synced = {}) {
     QProcess p;
-    p.start(QCoreApplication::applicationDirPath() + "/bench_pdf_peak_tool", QStringList{program} + args);
+    const QStringList sync = synced.isEmpty() ? QStringList() : QStringList{"--sync", synced};
+    p.start(QCoreApplication::applicationDirPath() + "/bench_pdf_peak_tool", sync + QStringList{program} + args);
     ProcessRun run;
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return run;
@@ -155,8 +157,10 @@ ProcessRun runProcess(const QString& program, const QStringList& args) {
 // Zepla's save as the application saves (open, save into a file beside the target, read it back and check it,
 // replace the target) beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite,
 // write the file), each a process of its own, in alternating order after a warm-up: medians of wall time, of
-// processor time and of peak resident memory. The check makes unlike work, so the ratio to mutool says what
-// saving costs the user, not what the same work costs.
+// processor time and of peak resident memory. Zepla's save syncs its copy to disk before it replaces the
+// target, which mutool does not: mutool runs a second time with its copy synced once it has ended, the like
+// of Zepla's durable write. The check makes unlike work, so the ratios to mutool say what saving costs the
+// user, not what the same work costs.
 void compareAsProcesses(const QString& path, const QString& password, QTemporaryDir& dir, int rounds) {
     const QString saveTool = QCoreApplication::applicationDirPath() + "/bench_pdf_save_tool";
     const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-p", password};
@@ -167,6 +171,7 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
         QString program;
         QStringList args;
         QString copy;
+        bool synced = false; // the copy synced to disk after the program, in its time
     };
     const std::vector<Side> sides{
         {"zepla: open, save with read-back, replace",
@@ -176,6 +181,9 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
         {"mutool clean -gz", "mutool",
          QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("clean.pdf")},
          dir.filePath("clean.pdf")},
+        {"mutool clean -gz, its copy synced to disk", "mutool",
+         QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("synced.pdf")},
+         dir.filePath("synced.pdf"), true},
         {"qpdf --object-streams=generate", "qpdf",
          QStringList{"--object-streams=generate"} + qpdfPassword +
              QStringList{path, dir.filePath("qpdf.pdf")},
@@ -191,7 +199,8 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
     for (int round = -1; round < rounds; ++round) {
         for (std::size_t k = 0; k < sides.size(); ++k) {
             const std::size_t i = (k + std::size_t(std::max(round, 0))) % sides.size();
-            const ProcessRun run = runProcess(sides[i].program, sides[i].args);
+            const ProcessRun run =
+                runProcess(sides[i].program, sides[i].args, sides[i].synced ? sides[i].copy : QString());
             ok[i] = ok[i] && run.ok;
             if (round >= 0)
                 runs[i].push_back(run);
@@ -205,15 +214,16 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
     };
     std::printf("as processes, medians of %d alternating runs after a warm-up (load %s):\n", rounds,
                 qPrintable(loadAverage()));
-    std::printf("  %-44s %10s %10s %8s %10s %12s\n", "", "wall", "processor", "x mutool", "peak RSS",
-                "bytes");
+    std::printf("  %-44s %10s %10s %8s %8s %10s %12s\n", "", "wall", "processor", "x mutool", "x synced",
+                "peak RSS", "bytes");
     const double mutoolWall = medianOf(1, &ProcessRun::wallMs);
+    const double syncedWall = medianOf(2, &ProcessRun::wallMs);
+    auto ratio = [](double wall, double peer) { return peer > 0 && wall > 0 ? wall / peer : 0.0; };
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const double wall = medianOf(i, &ProcessRun::wallMs);
-        std::printf("  %-44s %7.1f ms %7.1f ms %7.2fx %7.1f MB %12lld\n", sides[i].name, wall,
-                    medianOf(i, &ProcessRun::processorMs),
-                    mutoolWall > 0 && wall > 0 ? wall / mutoolWall : 0.0, medianOf(i, &ProcessRun::peakMb),
-                    fileSize(sides[i].copy));
+        std::printf("  %-44s %7.1f ms %7.1f ms %7.2fx %7.2fx %7.1f MB %12lld\n", sides[i].name, wall,
+                    medianOf(i, &ProcessRun::processorMs), ratio(wall, mutoolWall), ratio(wall, syncedWall),
+                    medianOf(i, &ProcessRun::peakMb), fileSize(sides[i].copy));
     }
     std::printf("\n");
 }
