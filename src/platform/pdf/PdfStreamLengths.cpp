@@ -7,6 +7,7 @@
 #include "PdfRawObject.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zepla::pdf {
 
@@ -22,14 +23,23 @@ bool endsThere(const QByteArray& file, std::int64_t at) {
     return QByteArrayView(file).sliced(i).startsWith("endstream");
 }
 
-// The length of the data of a stream that starts at `start`: up to its "endstream", without the end of line
-// that stands before it. -1 when no "endstream" follows before the end of the object.
-std::int64_t lengthToEndstream(const QByteArray& file, std::int64_t start) {
+// Where the "endstream" of a stream that starts at `start` stands, as an offset from `start`. -1 when no
+// "endstream" follows before the end of the object.
+std::int64_t distanceToEndstream(const QByteArray& file, std::int64_t start) {
     const qsizetype end = file.indexOf("endstream", qsizetype(start));
     const qsizetype object = file.indexOf("endobj", qsizetype(start));
     if (end < 0 || (object >= 0 && object < end))
         return -1;
-    qsizetype data = end;
+    return end - start;
+}
+
+// The length of the data of a stream that starts at `start`: up to its "endstream", without the end of line
+// that stands before it. -1 when no "endstream" follows before the end of the object.
+std::int64_t lengthToEndstream(const QByteArray& file, std::int64_t start) {
+    const std::int64_t distance = distanceToEndstream(file, start);
+    if (distance < 0)
+        return -1;
+    qsizetype data = qsizetype(start + distance);
     if (data > start && file[data - 1] == '\n')
         --data;
     if (data > start && file[data - 1] == '\r')
@@ -37,19 +47,23 @@ std::int64_t lengthToEndstream(const QByteArray& file, std::int64_t start) {
     return data - start;
 }
 
-// Whether stream `number` decodes to its end without a filter rejecting its data. MuPDF's reads end quietly
-// at such data, marking the stream.
-bool decodesWhole(fz_context* ctx, pdf_document* doc, int number) {
+// How many bytes stream `number` decodes to, read to its end; nothing where a filter rejects its data.
+// MuPDF's reads end quietly at such data, marking the stream; data cut short is not always rejected (a
+// block cipher drops a last block cut short, a deflate stream may end without its checksum).
+std::optional<std::size_t> decodedSize(fz_context* ctx, pdf_document* doc, int number) {
     fz_stream* stream = nullptr;
     bool broken = false;
+    std::size_t size = 0;
     const Status read = guarded(ctx, [&] {
         stream = pdf_open_stream_number(ctx, doc, number);
-        while (fz_skip(ctx, stream, 1 << 16) > 0) {
-        }
+        while (const std::size_t n = fz_skip(ctx, stream, 1 << 16))
+            size += n;
         broken = stream->error != 0;
     });
     fz_drop_stream(ctx, stream);
-    return read && !broken;
+    if (!read || broken)
+        return std::nullopt;
+    return size;
 }
 
 // Dictionaries of streams larger than this are not looked into: a stream's dictionary is a few hundred bytes.
@@ -135,18 +149,37 @@ bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
         const bool astray = read && start > 0 && !(length >= 0 && endsThere(file, start + length));
         wrong = wrong || astray;
         const std::int64_t found = astray ? lengthToEndstream(file, start) : -1;
-        // The length found stays where the data then decodes: a stream it does not mend keeps its own, unless
-        // its own is negative or no number, which no reader takes and on which the write fails (data
-        // encrypted with a key the file lost never decodes, whatever its length).
+        // The data ends before the end of line that stands before "endstream", unless its writer put none
+        // there and the data's own last bytes are a carriage return or a line feed (compressed or encrypted
+        // data ends so about one time in a hundred). Where filters decode the data, each length up to
+        // "endstream" is tried, and the one whose data decodes to the most stays (the shortest of equals).
+        // A length found stays only where the data then decodes: a stream it does not mend keeps its own,
+        // unless its own is negative or no number, which no reader takes and on which the write fails (data
+        // encrypted with a key the file lost never decodes, whatever its length): that gets the first found.
         pdf_obj* own = nullptr;
-        if (found >= 0 &&
-            guarded(ctx,
-                    [&] {
-                        own = pdf_keep_obj(ctx, pdf_dict_get(ctx, object, PDF_NAME(Length)));
-                        pdf_dict_put_int(ctx, object, PDF_NAME(Length), found);
-                    }) &&
-            length >= 0 && !decodesWhole(ctx, doc, number))
-            guarded(ctx, [&] { pdf_dict_put(ctx, object, PDF_NAME(Length), own); });
+        bool filtered = false;
+        if (found >= 0 && guarded(ctx, [&] {
+                own = pdf_keep_obj(ctx, pdf_dict_get(ctx, object, PDF_NAME(Length)));
+                filtered = pdf_dict_get(ctx, object, PDF_NAME(Filter)) != nullptr;
+            })) {
+            const std::int64_t longest = filtered ? distanceToEndstream(file, start) : found;
+            std::optional<std::int64_t> best;
+            std::size_t bestSize = 0;
+            for (std::int64_t tried = found; tried <= longest; ++tried) {
+                if (!guarded(ctx, [&] { pdf_dict_put_int(ctx, object, PDF_NAME(Length), tried); }))
+                    break;
+                if (const auto size = decodedSize(ctx, doc, number); size && (!best || *size > bestSize)) {
+                    best = tried;
+                    bestSize = *size;
+                }
+            }
+            guarded(ctx, [&] {
+                if (best || length < 0)
+                    pdf_dict_put_int(ctx, object, PDF_NAME(Length), best.value_or(found));
+                else
+                    pdf_dict_put(ctx, object, PDF_NAME(Length), own);
+            });
+        }
         pdf_drop_obj(ctx, own);
         pdf_drop_obj(ctx, object);
     }

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cctype>
+
 using namespace zepla::pdf;
 
 namespace {
@@ -190,6 +192,50 @@ private slots:
                 QCOMPARE(geometry.value().cropBox, cropBox);
             }
         }
+    }
+
+    // A writer that puts no end of line before "endstream" (qpdf does not) leaves encrypted data that may
+    // itself end in a carriage return or a line feed. Where such a stream's /Length says a few bytes too
+    // many, the length mended to its endstream keeps that last byte, whose block holds the end of the page's
+    // content: the page's words are all saved.
+    void aLengthMendedKeepsDataEndingInALineEnd_data() {
+        QTest::addColumn<char>("last");
+        QTest::newRow("carriage return") << '\r';
+        QTest::newRow("line feed") << '\n';
+    }
+    void aLengthMendedKeepsDataEndingInALineEnd() {
+        QFETCH(char, last);
+        auto plain = Document::open(fixtures::assemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                           pageBody(2, 4), content("Alpha Beta Gamma")}))
+                         .value();
+        // Each copy has a key of its own, and its data ends in any byte: copies are made until one ends in
+        // `last` and its length has room for three more in the same width, so that every offset stays right.
+        QByteArray bytes;
+        for (int attempt = 0; bytes.isEmpty(); ++attempt) {
+            QVERIFY(attempt < 20000);
+            QByteArray copy = plain->save(SaveOptions{SaveOptions::Encryption::Aes256, "pw", "pw"}).value();
+            const qsizetype end = copy.indexOf("\nendstream");
+            const qsizetype length = copy.lastIndexOf("/Length ", end) + 8;
+            qsizetype width = 0;
+            while (std::isdigit(static_cast<unsigned char>(copy[length + width])))
+                ++width;
+            const QByteArray told = QByteArray::number(copy.mid(length, width).toInt() + 3);
+            if (end < 1 || copy[end - 1] != last || told.size() != width)
+                continue;
+            copy.replace(end, 10, "endstream\n"); // no end of line before "endstream", as qpdf writes
+            bytes = copy.replace(length, width, told);
+        }
+        auto opened = Document::open(bytes);
+        QVERIFY2(opened.ok(), why(opened).constData());
+        QVERIFY(opened.value()->authenticate("pw"));
+        auto saved = opened.value()->save();
+        QVERIFY2(saved.ok(), why(saved).constData());
+        auto copy = Document::open(saved.value()).value();
+        QVERIFY(copy->authenticate("pw"));
+        const auto text = copy->pageText(0);
+        QVERIFY2(text.ok(), why(text).constData());
+        QVERIFY2(text.value().contains("Alpha Beta Gamma"), qPrintable(text.value()));
     }
 
     // A form field that is its own parent must not make copying its page loop.
