@@ -176,7 +176,7 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
     const std::vector<Side> sides{
         {"zepla: open, save with read-back, replace",
          saveTool,
-         {path, dir.filePath("ours.pdf")},
+         pw + QStringList{path, dir.filePath("ours.pdf")},
          dir.filePath("ours.pdf")},
         {"mutool clean -gz", "mutool",
          QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("clean.pdf")},

@@ -6,15 +6,26 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    QString password;
+    if (argc == 5 && std::strcmp(argv[1], "-p") == 0) {
+        password = QString::fromLocal8Bit(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_pdf_save_tool in.pdf out.pdf\n");
+        std::fprintf(stderr, "usage: bench_pdf_save_tool [-p PASSWORD] in.pdf out.pdf\n");
         return 2;
     }
     auto document = zepla::pdf::Document::openFile(QString::fromLocal8Bit(argv[1]));
     if (!document)
         return 1;
+    if (document.value()->isLocked() && !document.value()->authenticate(password)) {
+        std::fprintf(stderr, "the password is wrong\n");
+        return 1;
+    }
     QSaveFile out(QString::fromLocal8Bit(argv[2]));
     if (!out.open(QIODevice::WriteOnly))
         return 1;
