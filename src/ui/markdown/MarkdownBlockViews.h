@@ -3,18 +3,20 @@
 
 #include "markdown/MarkdownBlock.h"
 #include "ui/markdown/InlineMarkdown.h"
+#include "ui/markdown/TableColumns.h"
 
 #include <QColor>
 #include <QWidget>
 
 namespace zepla::ui::MarkdownBlockViews {
 
-// What every block view needs: the colour of the formula images and the pixel ratio they are drawn at, and
-// the images made ahead, if any.
+// What every block view needs: the colour of the formula images and the pixel ratio they are drawn at, the
+// images made ahead, if any, and for a piece of a table shown in pieces, where it lies in the table.
 struct Style {
     QColor formulaColor;
     qreal devicePixelRatio = 1;
     const FormulaImages* prepared = nullptr;
+    const TablePiece* tablePiece = nullptr;
 };
 
 inline constexpr qreal equationSize = 22;

@@ -209,6 +209,45 @@ QString largeFormula(qsizetype bytes) {
     return latex + 'x';
 }
 
+// A table of `rows` rows of words and formulas whose widest word and widest cell come in its last rows, so
+// that its first pieces alone would give it narrower columns.
+QString tableWithItsWidestCellsLast(int rows) {
+    QString table =
+        QStringLiteral("Before the table.\n\n| Name | Formula | Unit | Note |\n|---|---|---|---|\n");
+    for (int row = 1; row <= rows; ++row) {
+        const bool last = row > rows - 3;
+        table += QStringLiteral("| %1 | $x_{%2} = \\frac{a}{b}$ | %3 | %4 |\n")
+                     .arg(last ? QStringLiteral("Extraordinarilylongname") : QStringLiteral("Row%1").arg(row))
+                     .arg(row)
+                     .arg(last ? QStringLiteral("kilogram metre per second squared") : QStringLiteral("kg"))
+                     .arg(last ? QStringLiteral("$\\int_0^{\\infty} e^{-x^2}\\,dx$ conservation of energy")
+                               : QStringLiteral("mass"));
+    }
+    return table + QStringLiteral("\nAfter the table.");
+}
+
+// The views of an answer's table pieces that exist now, in order.
+QList<TextBlockView*> tablePiecesShown(const MarkdownContent& content) {
+    QList<TextBlockView*> pieces;
+    for (QWidget* view : content.blockViews())
+        if (auto* text = qobject_cast<TextBlockView*>(view); text && tableOf(text->document()))
+            pieces << text;
+    return pieces;
+}
+
+// Where each column of a table piece starts, in the answer's coordinates, as the piece is scrolled now.
+QList<qreal> columnLefts(const TextBlockView& piece) {
+    QTextTable* table = tableOf(piece.document());
+    QList<qreal> lefts;
+    for (int column = 0; column < table->columns(); ++column)
+        lefts << piece.x() - piece.horizontalScrollBar()->value() +
+                     piece.document()
+                         ->documentLayout()
+                         ->blockBoundingRect(table->cellAt(0, column).firstCursorPosition().block())
+                         .x();
+    return lefts;
+}
+
 } // namespace
 
 class TestMarkdownViews : public QObject {
@@ -547,6 +586,93 @@ private slots:
             for (int row = 0; row < table->rows(); ++row)
                 QCOMPARE(table->cellAt(row, column).firstCursorPosition().block().layout()->lineCount(), 1);
         QVERIFY(text->findChild<QScrollBar*>()->isVisible());
+    }
+
+    // A table too long for one piece is laid out in pieces with one set of column widths: every column
+    // starts at the same place in every piece, however late in the table its widest word or formula comes,
+    // and the pieces lie one on the other as one table, its header shown once. A long answer too, whose
+    // views are made as they are scrolled to.
+    void piecesOfATableShareItsColumns_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("40 rows in the panel's default width") << 380 << 40;
+        QTest::newRow("40 rows in the narrowest panel") << 220 << 40;
+        QTest::newRow("1,500 rows, a long answer") << 380 << 1500;
+    }
+    void piecesOfATableShareItsColumns() {
+        QVERIFY(pinned);
+        QFETCH(int, width);
+        QFETCH(int, rows);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.resize(width + area.verticalScrollBar()->sizeHint().width(), 900);
+        auto* view = new MarkdownContent(tableWithItsWidestCellsLast(rows), Qt::black);
+        area.setWidget(view);
+        area.show();
+        QTRY_VERIFY(view->isComplete() && tablePiecesShown(*view).size() > 1);
+
+        const auto checkPieces = [&](QList<qreal>& lefts, qreal& tableWidth) {
+            const QList<TextBlockView*> pieces = tablePiecesShown(*view);
+            for (qsizetype index = 0; index < pieces.size(); ++index) {
+                const TextBlockView& piece = *pieces[index];
+                QCOMPARE(tableOf(piece.document())->columns(), 4);
+                if (lefts.isEmpty()) {
+                    lefts = columnLefts(piece);
+                    tableWidth = piece.document()->size().width();
+                }
+                QCOMPARE(columnLefts(piece), lefts);
+                QCOMPARE(piece.document()->size().width(), tableWidth);
+                if (index > 0)
+                    QCOMPARE(piece.y(), pieces[index - 1]->geometry().bottom() + 1);
+            }
+        };
+        QList<qreal> lefts;
+        qreal tableWidth = 0;
+        checkPieces(lefts, tableWidth);
+        // The widest words of the last rows set the columns of the first piece.
+        const TextBlockView& first = *tablePiecesShown(*view).front();
+        const qreal nameWidth =
+            QFontMetricsF(MarkdownFonts::body()).horizontalAdvance(QStringLiteral("Extraordinarilylongname"));
+        QVERIFY2(lefts[1] - lefts[0] >= nameWidth,
+                 qPrintable(QStringLiteral("%1 for a name of %2").arg(lefts[1] - lefts[0]).arg(nameWidth)));
+        QCOMPARE(tableOf(first.document())->cellAt(0, 0).firstCursorPosition().block().text(),
+                 QStringLiteral("Name"));
+        for (TextBlockView* piece : tablePiecesShown(*view).mid(1))
+            QVERIFY(tableOf(piece->document())->cellAt(0, 0).firstCursorPosition().block().text() != "Name");
+
+        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+        QTRY_VERIFY(!tablePiecesShown(*view).isEmpty() &&
+                    tablePiecesShown(*view).back()->geometry().bottom() > area.verticalScrollBar()->value());
+        checkPieces(lefts, tableWidth);
+    }
+
+    // The pieces of a table wider than the answer scroll sideways together: each has the same range, and
+    // moving the bar of one moves the others, so that the columns stay one under the other.
+    void piecesOfAWideTableScrollTogether() {
+        QVERIFY(pinned);
+        QString table = QStringLiteral("| A | B | C | D |\n|---|---|---|---|\n");
+        for (int row = 0; row < 40; ++row)
+            table +=
+                QStringLiteral("| Incomprehensibilities | $\\sum_{k=0}^{%1} k^2$ | Counterrevolutionaries | "
+                               "Uncharacteristically |\n")
+                    .arg(row);
+        auto view = content(table, 220);
+        const QList<TextBlockView*> pieces = tablePiecesShown(*view);
+        QVERIFY(pieces.size() > 1);
+        for (TextBlockView* piece : pieces) {
+            QVERIFY(piece->horizontalScrollBar()->isVisible());
+            QCOMPARE(piece->horizontalScrollBar()->maximum(),
+                     pieces.front()->horizontalScrollBar()->maximum());
+        }
+        pieces.back()->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const int scrolled = pieces.back()->horizontalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        const QList<qreal> lefts = columnLefts(*pieces.front());
+        for (TextBlockView* piece : pieces) {
+            QCOMPARE(piece->horizontalScrollBar()->value(), scrolled);
+            QCOMPARE(columnLefts(*piece), lefts);
+        }
     }
 
     void codeKeepsItsTextAsWritten() {
