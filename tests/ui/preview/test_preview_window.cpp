@@ -1,6 +1,7 @@
 // The preview window: spreadsheets, presentations and books shown read-only with their text read once;
 // the placeholder for other files; one window per request, each living until it closes.
 #include "ExternalTool.h"
+#include "OffscreenScreen.h"
 #include "assistant/AssistantViewModel.h"
 #include "assistant/SystemPrompts.h"
 #include "core/SerialWriter.h"
@@ -497,5 +498,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPreviewWindow)
+// A desktop-sized screen, where a preview window has its usual size.
+int main(int argc, char** argv) {
+    QTemporaryDir folder;
+    if (!testsupport::useOffscreenScreen(folder, QSize(1600, 1000)))
+        return 1;
+    QApplication app(argc, argv);
+    TestPreviewWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_preview_window.moc"
