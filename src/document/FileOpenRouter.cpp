@@ -16,10 +16,12 @@ const QStringList& track1Extensions() {
 
 const QStringList& track2Extensions() {
     // Besides the formats of other office suites, OpenDocument text, spreadsheets, presentations and drawings
-    // (and their flat XML forms): LibreOffice reads them all.
-    static const QStringList extensions{"xls",  "xlsx", "ppt",  "pptx", "pages", "numbers", "key",
-                                        "epub", "odt",  "ods",  "odp",  "odg",   "fodt",    "fods",
-                                        "fodp", "fodg"};
+    // (their templates and flat XML forms too), the templates, macro-enabled and slide-show forms of
+    // Microsoft's formats, and comma-separated tables: LibreOffice reads them all.
+    static const QStringList extensions{"xls",  "xlsx", "ppt", "pptx", "pages", "numbers", "key",  "epub",
+                                        "odt",  "ods",  "odp", "odg",  "fodt",  "fods",    "fodp", "fodg",
+                                        "ott",  "ots",  "otp", "otg",  "dot",   "dotx",    "docm", "xlt",
+                                        "xltx", "xlsm", "pot", "potx", "pps",   "ppsx",    "pptm", "csv"};
     return extensions;
 }
 

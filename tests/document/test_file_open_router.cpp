@@ -39,6 +39,11 @@ private slots:
         QTest::newRow("OpenDocument presentation") << "/tmp/talk.odp" << Kind::preview;
         QTest::newRow("OpenDocument drawing") << "/tmp/plan.odg" << Kind::preview;
         QTest::newRow("flat OpenDocument text") << "/tmp/letter.fodt" << Kind::preview;
+        QTest::newRow("OpenDocument template") << "/tmp/letterhead.ott" << Kind::preview;
+        QTest::newRow("Word with macros") << "/tmp/form.docm" << Kind::preview;
+        QTest::newRow("Excel template") << "/tmp/invoice.XLTX" << Kind::preview;
+        QTest::newRow("PowerPoint show") << "/tmp/talk.ppsx" << Kind::preview;
+        QTest::newRow("comma-separated table") << "/tmp/ledger.csv" << Kind::preview;
         QTest::newRow("zip") << "/tmp/archive.zip" << Kind::unknown;
         QTest::newRow("no extension") << "/tmp/README" << Kind::unknown;
         QTest::newRow("dot in folder only") << "/tmp/v1.2/README" << Kind::unknown;
@@ -55,8 +60,10 @@ private slots:
                  QStringList({"rtf", "rtfd", "txt", "doc", "docx", "html", "htm", "md", "jpg", "jpeg", "png",
                               "heic", "gif", "bmp", "tiff", "tif"}));
         QCOMPARE(FileOpenRouter::track2Extensions(),
-                 QStringList({"xls", "xlsx", "ppt", "pptx", "pages", "numbers", "key", "epub", "odt", "ods",
-                              "odp", "odg", "fodt", "fods", "fodp", "fodg"}));
+                 QStringList({"xls",  "xlsx", "ppt", "pptx", "pages", "numbers", "key",  "epub",
+                              "odt",  "ods",  "odp", "odg",  "fodt",  "fods",    "fodp", "fodg",
+                              "ott",  "ots",  "otp", "otg",  "dot",   "dotx",    "docm", "xlt",
+                              "xltx", "xlsm", "pot", "potx", "pps",   "ppsx",    "pptm", "csv"}));
     }
 
     void openSendsEachKindOnItsRoad() {
@@ -71,12 +78,12 @@ private slots:
 
     void dialogAndDropTypes() {
         const QStringList types = FileOpenRouter::allSupportedContentTypes();
-        QCOMPARE(types.size(), 33);
-        QCOMPARE(QSet<QString>(types.begin(), types.end()).size(), 33);
+        QCOMPARE(types.size(), 49);
+        QCOMPARE(QSet<QString>(types.begin(), types.end()).size(), 49);
         QVERIFY(types.contains("*.pdf") && types.contains("*.jpeg") && types.contains("*.epub") &&
                 types.contains("*.odt"));
         const QStringList drops = FileOpenRouter::allDropUTTypes();
-        QCOMPARE(drops.size(), 34);
+        QCOMPARE(drops.size(), 50);
         QCOMPARE(drops.last(), QString("*"));
         QVERIFY(FileOpenRouter::openDialogNameFilter().contains("*.docx"));
     }

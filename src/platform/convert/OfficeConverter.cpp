@@ -80,6 +80,22 @@ QString importFilter(const QString& extension) {
         {"ods", "calc8"},
         {"odp", "impress8"},
         {"odg", "draw8"},
+        {"ott", "writer8_template"},
+        {"ots", "calc8_template"},
+        {"otp", "impress8_template"},
+        {"otg", "draw8_template"},
+        {"dot", "MS Word 97 Vorlage"},
+        {"dotx", "MS Word 2007 XML Template"},
+        {"docm", "MS Word 2007 XML VBA"},
+        {"xlt", "MS Excel 97 Vorlage/Template"},
+        {"xltx", "Calc MS Excel 2007 XML Template"},
+        {"xlsm", "Calc MS Excel 2007 VBA XML"},
+        {"pot", "MS PowerPoint 97 Vorlage"},
+        {"potx", "Impress MS PowerPoint 2007 XML Template"},
+        {"pps", "MS PowerPoint 97 AutoPlay"},
+        {"ppsx", "Impress MS PowerPoint 2007 XML AutoPlay"},
+        {"pptm", "Impress MS PowerPoint 2007 XML VBA"},
+        {"csv", "Text - txt - csv (StarCalc)"},
     };
     return filters.value(extension.toLower());
 }

@@ -2,6 +2,7 @@
 
 #include "document/FileOpenRouter.h"
 #include "ui/preview/PreviewContentView.h"
+#include "ui/theme/DialogSizing.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -57,7 +58,7 @@ PreviewWindowController::PreviewWindowController(const QString& path, bool isSup
     m_content = new PreviewContentView(path, isSupported);
     m_window->setCentralWidget(m_content);
     m_window->setWindowTitle(QFileInfo(path).fileName());
-    m_window->resize(900, 700);
+    resizeWithinScreen(*m_window, QSize(900, 700));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), m_window->size());
         frame.moveCenter(screen->availableGeometry().center());

@@ -6,6 +6,7 @@
 #include "keys/APIKeyStore.h"
 #include "ui/passwords/PasswordField.h"
 #include "ui/theme/Colors.h"
+#include "ui/theme/DialogSizing.h"
 #include "ui/theme/Symbols.h"
 
 #include <QFormLayout>
@@ -98,7 +99,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(tr("Settings"));
     setFixedWidth(640);
     setMinimumHeight(560);
-    resize(640, 760);
+    resizeWithinScreen(*this, QSize(640, 760));
 
     // Keys in either pool count: the assistant uses a Groq key as readily as an Ollama one.
     const std::optional<QString> ollamaKey = ai::APIKeyStore::load(APIProviderKind::ollama);

@@ -48,11 +48,14 @@ void sizeAlertToText(QMessageBox& box) {
     label->setMinimumWidth(std::max(std::min(line, readingWidth), title));
 }
 
+void resizeWithinScreen(QWidget& window, QSize preferred) {
+    if (const QScreen* screen = window.screen())
+        preferred = preferred.boundedTo(screen->availableSize() * 9 / 10);
+    window.resize(preferred.expandedTo(window.minimumSize()));
+}
+
 void sizeFileDialogToColumns(QFileDialog& dialog) {
-    QSize size = fileDialogSize;
-    if (const QScreen* screen = dialog.screen())
-        size = size.boundedTo(screen->availableSize() * 9 / 10);
-    dialog.resize(size);
+    resizeWithinScreen(dialog, fileDialogSize);
     // Qt's own dialog (where the desktop offers none) lists the files in a tree view whose size, kind and
     // date columns keep fixed widths that cut their text: they follow their contents, the names take the
     // rest.

@@ -5,6 +5,8 @@
 
 class QFileDialog;
 class QMessageBox;
+class QSize;
+class QWidget;
 
 namespace zepla::ui {
 
@@ -14,5 +16,9 @@ void sizeAlertToText(QMessageBox& box);
 
 // Gives a file dialog room for its columns, within the screen. Call before showing.
 void sizeFileDialogToColumns(QFileDialog& dialog);
+
+// Gives a window its preferred size, or less where the screen's free area is smaller, leaving room for the
+// window manager's frame. Call before showing.
+void resizeWithinScreen(QWidget& window, QSize preferred);
 
 } // namespace zepla::ui

@@ -1,6 +1,7 @@
 // The preview window: spreadsheets, presentations and books shown read-only with their text read once;
 // the placeholder for other files; one window per request, each living until it closes.
 #include "ExternalTool.h"
+#include "OffscreenScreen.h"
 #include "assistant/AssistantViewModel.h"
 #include "assistant/SystemPrompts.h"
 #include "core/SerialWriter.h"
@@ -229,6 +230,76 @@ private slots:
         QVERIFY(view->verticalScrollBar()->isVisible()); // 1200 x 500 is lower than the fitted slide
     }
 
+    // Templates, macro-enabled and slide-show forms, and comma-separated tables: LibreOffice reads them, so
+    // they are shown too. Each is written by LibreOffice from a flat OpenDocument file (a table directly).
+    void otherFormatsLibreOfficeReadsAreShownWithTheirText_data() {
+        QTest::addColumn<QString>("flatName");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("word");
+        const QString text = "<office:text><text:p>%1</text:p></office:text>";
+        const QString table =
+            R"(<office:spreadsheet><table:table table:name="Sheet1"><table:table-row><table:table-cell )"
+            R"(office:value-type="string"><text:p>%1</text:p></table:table-cell></table:table-row>)"
+            R"(</table:table></office:spreadsheet>)";
+        const QString slide =
+            R"(<office:presentation><draw:page draw:name="one"><draw:frame svg:x="2cm" svg:y="2cm" )"
+            R"(svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>%1</text:p></draw:text-box>)"
+            R"(</draw:frame></draw:page></office:presentation>)";
+        QTest::newRow("OpenDocument template") << "letterhead.fodt"
+                                               << "text" << text.arg("Porcupine letterhead") << "ott"
+                                               << "Porcupine letterhead";
+        QTest::newRow("Word with macros")
+            << "form.fodt"
+            << "text" << text.arg("Hedgehog form") << "docm:MS Word 2007 XML VBA"
+            << "Hedgehog form";
+        QTest::newRow("Excel template")
+            << "invoice.fods"
+            << "spreadsheet" << table.arg("Armadillo invoice") << "xltx:Calc MS Excel 2007 XML Template"
+            << "Armadillo invoice";
+        QTest::newRow("PowerPoint show") << "show.fodp"
+                                         << "presentation" << slide.arg("Pangolin parade")
+                                         << "ppsx:Impress MS PowerPoint 2007 XML AutoPlay"
+                                         << "Pangolin parade";
+        QTest::newRow("comma-separated table")
+            << "ledger.csv" << QString() << QString() << QString() << "Tapirfood";
+    }
+    void otherFormatsLibreOfficeReadsAreShownWithTheirText() {
+        QFETCH(QString, flatName);
+        QFETCH(QString, kind);
+        QFETCH(QString, body);
+        QFETCH(QString, filter);
+        QFETCH(QString, word);
+        QString path = m_dir.filePath(flatName);
+        if (filter.isEmpty()) {
+            writeTestBytes(path, "Item,Amount\nTapirfood,12\n");
+        } else {
+            // LibreOffice's profile is named by a URL made without escapes: a folder name without spaces.
+            const QString folder = m_dir.filePath(QString(QTest::currentDataTag()).replace(' ', '-'));
+            QVERIFY(QDir().mkpath(folder));
+            writeTestBytes(
+                folder + '/' + flatName,
+                (R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                 R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+                 R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+                 R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+                 R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+                 R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" )"
+                 R"(office:mimetype="application/vnd.oasis.opendocument.)" +
+                 kind + R"("><office:body>)" + body + "</office:body></office:document>")
+                    .toUtf8());
+            const OfficeFixture made = convertWithOffice(folder + '/' + flatName, filter, folder);
+            QVERIFY2(!made.path.isEmpty(), made.report.constData());
+            path = made.path;
+        }
+        PreviewWindowController* controller = PreviewWindowController::open(path);
+        QVERIFY2(controller->content()->isSupported(), qPrintable(path));
+        PreviewContentView* content = waitForText(controller);
+        QVERIFY2(content->errorLine()->isHidden(), qPrintable(content->errorLine()->text()));
+        QVERIFY2(content->indexedText().contains(word), qPrintable(content->indexedText()));
+    }
+
     void bookIsLaidOutByMuPdf() {
         const QString epub =
             writeEpub(m_dir.filePath("book.epub"), "<h1>Chapter</h1><p>Pelican lighthouse</p>");
@@ -335,12 +406,16 @@ private slots:
             << "renamed.pptx" << QByteArray("PK\x05\x06" + QByteArray(18, '\0'));
         QTest::newRow("corrupt xlsx") << "corrupt.xlsx" << QByteArray(3000, '\x07');
         QTest::newRow("not a book") << "noise.epub" << QByteArray("no zip here");
+        QTest::newRow("text named as a Word file with macros") << "letter.docm" << QByteArray("just words\n");
     }
     void unreadableFilesEndInAnErrorLine() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        PreviewContentView* content =
-            waitForText(PreviewWindowController::open(writeTestBytes(m_dir.filePath(name), bytes)));
+        PreviewWindowController* controller =
+            PreviewWindowController::open(writeTestBytes(m_dir.filePath(name), bytes));
+        // A file shown as unsupported reads no text: nothing to wait for.
+        QVERIFY(controller->content()->isSupported());
+        PreviewContentView* content = waitForText(controller);
         QVERIFY(!content->errorLine()->isHidden());
         QVERIFY(content->errorLine()->text().startsWith("This file couldn’t be shown."));
         QCOMPARE(content->indexedText(), PreviewContentView::noTextMessage());
@@ -423,5 +498,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPreviewWindow)
+// A desktop-sized screen, where a preview window has its usual size.
+int main(int argc, char** argv) {
+    QTemporaryDir folder;
+    if (!testsupport::useOffscreenScreen(folder, QSize(1600, 1000)))
+        return 1;
+    QApplication app(argc, argv);
+    TestPreviewWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_preview_window.moc"

@@ -1,4 +1,5 @@
 // Alerts sized to their message: every word of it is shown, wrapped to a reading width where it can be.
+#include "OffscreenScreen.h"
 #include "ui/theme/DialogSizing.h"
 
 #include <QApplication>
@@ -60,14 +61,8 @@ private slots:
 // A desktop-sized screen: Qt's message box wraps its text on its own only where the screen is small.
 int main(int argc, char** argv) {
     QTemporaryDir folder;
-    const QString config = folder.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(R"({"screens":[{"name":"desk","x":0,"y":0,"width":1600,"height":1000,"logicalDpi":96,)"
-                   R"("logicalBaseDpi":96,"dpr":1}]})") < 0)
+    if (!testsupport::useOffscreenScreen(folder, QSize(1600, 1000)))
         return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     QApplication app(argc, argv);
     TestDialogSizing test;
     return QTest::qExec(&test, argc, argv);
