@@ -368,6 +368,12 @@ private slots:
         QTRY_COMPARE(blank.provider->titleRequests().size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(blank.model->sessions()[0].title, QString("Short question here"));
+
+        // A service that answers with pages instead of a title gets a title's length of it, on one line.
+        Harness wordy({finalReply("Answer")}, "/tmp/zepla-tests/wordy.pdf");
+        wordy.provider->setTitleReply(finalReply("Revenue\nGrowth " + QString(1'000'000, u'x')));
+        wordy.ask("Short question here");
+        QTRY_COMPARE(wordy.model->sessions()[0].title, QString("Revenue Growth…"));
     }
 
     void aTitleForADeletedSessionIsDropped() {
