@@ -65,18 +65,28 @@ void AssistantViewModel::handleReply(int step, AIProviderResult result) {
     runToolCalls(std::make_shared<ToolRound>(ToolRound{step, reply.toolCalls, {AIRole::user, {}}}));
 }
 
-// One call after another, in the reply's order; a call whose work runs on a worker is waited for.
+// One call after another, in the reply's order; a call whose work runs on a worker is waited for. Calls that
+// answer at once are walked through in a loop: a reply may hold a hundred thousand of them, and a call for
+// each from the one before would run out of stack.
 void AssistantViewModel::runToolCalls(const std::shared_ptr<ToolRound>& round) {
-    const qsizetype next = round->results.parts.size();
-    if (next == round->calls.size())
-        return finishToolRound(round->step, round->results);
-    const AIToolCall& call = round->calls.at(next);
-    runTool(m_tools, call,
+    round->looping = true;
+    while (round->results.parts.size() < round->calls.size()) {
+        const qsizetype next = round->results.parts.size();
+        const AIToolCall& call = round->calls.at(next);
+        runTool(
+            m_tools, call,
             [self = weak_from_this().lock(), guard = QPointer(this), round, id = call.id](QString result) {
                 round->results.parts.append(AIContentPart::toolResult(id, std::move(result)));
-                if (guard)
+                if (!round->looping && guard)
                     guard->runToolCalls(round);
             });
+        if (round->results.parts.size() == next) {
+            round->looping = false;
+            return;
+        }
+    }
+    round->looping = false;
+    finishToolRound(round->step, round->results);
 }
 
 void AssistantViewModel::finishToolRound(int step, const AIMessage& results) {

@@ -117,11 +117,13 @@ private:
     void runAgentLoop();
     void sendStep(int step);
     void handleReply(int step, AIProviderResult result);
-    // The tool calls of one reply and the results gathered so far.
+    // The tool calls of one reply and the results gathered so far; `looping` while runToolCalls walks
+    // through the calls, so that a result handed over at once lets the walk go on instead of starting another.
     struct ToolRound {
         int step;
         QList<AIToolCall> calls;
         AIMessage results;
+        bool looping = false;
     };
     void runToolCalls(const std::shared_ptr<ToolRound>& round);
     void finishToolRound(int step, const AIMessage& results);

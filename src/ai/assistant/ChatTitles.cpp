@@ -31,7 +31,9 @@ void AssistantViewModel::requestAITitle(const QUuid& sessionID, const QString& f
     auto completion = [guard = QPointer(this), sessionID](AIProviderResult result) {
         if (!guard || !result)
             return;
-        const QString title = result.value().text.trimmed();
+        // Cut as the local title is: a service may answer with megabytes instead of a title, which the
+        // history list then laid out for seconds. Only its start is looked at.
+        const QString title = AssistantViewModel::title(result.value().text.left(8 * localTitleLength));
         const auto session = std::find_if(guard->m_sessions.begin(), guard->m_sessions.end(),
                                           [&](const ChatSession& s) { return s.id == sessionID; });
         if (title.isEmpty() || session == guard->m_sessions.end())

@@ -73,8 +73,10 @@ std::optional<OutlineEntry> bestMatch(const QString& query, const QList<OutlineE
     }
     if (named >= 0)
         return entries[named];
+    // A title the query holds only inside a word ("ls" in "models") is no match at all; the query inside a
+    // title ("method" in "Methods and Materials") still is.
     for (qsizetype i = 0; i < titles.size(); ++i) {
-        if (titles[i].contains(q) || q.contains(titles[i]))
+        if (titles[i].contains(q))
             return entries[i];
     }
     const QSet<QString> queryWords = words(q);

@@ -31,8 +31,9 @@ inline constexpr int excerptContext = 40;
 QList<OutlineEntry> flattenedOutline(const pdf::Document& document);
 
 // The entry whose title best matches a section name, ignoring case: equal; then containing the name as
-// whole words; then named by it as whole words, the longest title first; then containing or contained in
-// any way; then sharing the most words. Nothing for a blank name or no shared word.
+// whole words; then named by it as whole words, the longest title first; then containing it in any way;
+// then sharing the most words. A title found only inside a word of the name ("ls" in "models") never
+// matches. Nothing for a blank name or no shared word.
 std::optional<OutlineEntry> bestMatch(const QString& query, const QList<OutlineEntry>& entries);
 
 // The first occurrence of `query` (case-insensitive, untrimmed) on each page, for at most `limit` pages, in

@@ -1,11 +1,20 @@
 #include "core/SerialWriter.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace zepla::platform {
 
 SerialWriter& SerialWriter::shared() {
     static SerialWriter writer;
+    // What is still queued is carried out while the application object still exists: after it, as the
+    // program's statics go, Qt's calendars may be gone already, and every date written came out empty.
+    static const bool drainsAtQuit = [] {
+        qAddPostRoutine([] { writer.waitUntilIdle(); });
+        return true;
+    }();
+    Q_UNUSED(drainsAtQuit);
     return writer;
 }
 

@@ -257,6 +257,12 @@ void SettingsView::save() {
         return;
     }
     const QString key = ai::APIKeyStore::cleaned(m_keyField->text());
+    if (key.isEmpty()) {
+        m_errorLine->setText(
+            tr("The API key field holds only white space. Paste the key; nothing was saved."));
+        m_errorLine->show();
+        return;
+    }
     if (ai::APIKeyStore::holdsControlCharacter(key)) {
         m_errorLine->setText(
             tr("The API key holds a line break, a tab or another control character, which no "

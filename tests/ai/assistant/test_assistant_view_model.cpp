@@ -250,6 +250,24 @@ private slots:
         QCOMPARE(h.model->history().size(), 4);
     }
 
+    // A service may ask for any number of calls in one reply: tools that answer at once are run one after
+    // another without the stack growing with each, and every result goes back in order.
+    void aReplyOfAHundredThousandToolCallsIsAnswered() {
+        const int count = 100'000;
+        QList<ToolCallSpec> calls;
+        for (int i = 0; i < count; ++i)
+            calls.append(
+                {QStringLiteral("c%1").arg(i), QStringLiteral("get_full_text"), QStringLiteral("{}")});
+        Harness h({toolCallReply(calls), finalReply("All read")});
+        h.ask("Read it again and again");
+        QCOMPARE(h.provider->requests().size(), 2);
+        const QList<AIContentPart>& results = h.provider->requests()[1].history[2].parts;
+        QCOMPARE(results.size(), count);
+        QCOMPARE(results.first(), AIContentPart::toolResult("c0", "Quarterly revenue rose."));
+        QCOMPARE(results.last(), AIContentPart::toolResult("c99999", "Quarterly revenue rose."));
+        QCOMPARE(h.model->turns().last().text, QString("All read"));
+    }
+
     void stopsAfterTenRequests() {
         Harness h({toolCallReply({{"c", "get_full_text", "{}"}})});
         h.ask("Loop forever");
@@ -350,6 +368,12 @@ private slots:
         QTRY_COMPARE(blank.provider->titleRequests().size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(blank.model->sessions()[0].title, QString("Short question here"));
+
+        // A service that answers with pages instead of a title gets a title's length of it, on one line.
+        Harness wordy({finalReply("Answer")}, "/tmp/zepla-tests/wordy.pdf");
+        wordy.provider->setTitleReply(finalReply("Revenue\nGrowth " + QString(1'000'000, u'x')));
+        wordy.ask("Short question here");
+        QTRY_COMPARE(wordy.model->sessions()[0].title, QString("Revenue Growth…"));
     }
 
     void aTitleForADeletedSessionIsDropped() {

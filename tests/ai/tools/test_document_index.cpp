@@ -110,6 +110,9 @@ private slots:
         QTest::newRow("title containing the query as words")
             << QStringList{"Nonlinear models", "Generalized linear models"} << "linear models"
             << "Generalized linear models";
+        QTest::newRow("a reference manual's titles, none named")
+            << QStringList{"lm", "ls", "t", "is"} << "Fitting Linear Models"
+            << "";
         QTest::newRow("longest title the query names")
             << QStringList{"Models", "Linear models", "Fitting"} << "fitting linear models"
             << "Linear models";

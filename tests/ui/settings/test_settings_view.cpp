@@ -166,24 +166,28 @@ private slots:
     }
 
     // A pasted key keeps nothing around it; one with a control character inside is refused, since it would
-    // break the request's headers.
+    // break the request's headers, and so is white space alone, which would be kept as an empty key.
     void keysAreSavedTrimmedOrRefused_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("stored");
-        QTest::newRow("white space and a line break around") << "  sk-a1 \n" << QStringList{"sk-a1"};
-        QTest::newRow("line break inside") << "sk-a1\nsk-b2" << QStringList{};
-        QTest::newRow("tab inside") << "sk-a1\tb2" << QStringList{};
-        QTest::newRow("escape inside") << "sk-a1\x1b" << QStringList{};
+        QTest::addColumn<QString>("refusal"); // a part of the error line; empty when the key is saved
+        QTest::newRow("white space and a line break around") << "  sk-a1 \n" << QStringList{"sk-a1"} << "";
+        QTest::newRow("line break inside") << "sk-a1\nsk-b2" << QStringList{} << "control character";
+        QTest::newRow("tab inside") << "sk-a1\tb2" << QStringList{} << "control character";
+        QTest::newRow("escape inside") << "sk-a1\x1b" << QStringList{} << "control character";
+        QTest::newRow("white space alone") << " \n " << QStringList{} << "only white space";
     }
     void keysAreSavedTrimmedOrRefused() {
         QFETCH(QString, typed);
         QFETCH(QStringList, stored);
+        QFETCH(QString, refusal);
         ui::SettingsView view;
         field(view, "Enter API Key...")->setText(typed);
         QTest::mouseClick(button(view, "Save"), Qt::LeftButton);
         QCOMPARE(ai::APIKeyStore::allKeys(APIProviderKind::ollama), stored);
-        QCOMPARE(view.justSaved(), !stored.isEmpty());
-        QCOMPARE(view.errorText().contains("control character"), stored.isEmpty());
+        QCOMPARE(view.justSaved(), refusal.isEmpty());
+        QCOMPARE(view.errorText().isEmpty(), refusal.isEmpty());
+        QVERIFY(view.errorText().contains(refusal));
     }
 
     // The preferences hold API keys: only their owner may read them.
