@@ -405,9 +405,11 @@ private slots:
         QCOMPARE(w.coordinator.currentPageIndex(), std::optional<int>(60));
         QTRY_VERIFY(w.list()->isGliding());
         QTRY_VERIFY(!w.list()->isGliding());
+        // The rows come to rest on ask for their thumbnails when they are next painted, which a busy machine
+        // may let come after the glide's end: the thumbnail is waited for, not looked for at once.
+        QTRY_VERIFY_WITH_TIMEOUT(w.thumbnailCached(60), testsupport::hangGuardMs);
         w.waitForThumbnails();
         QCOMPARE(glides, 1);
-        QVERIFY(w.thumbnailCached(60));
         for (int row = 10; row < 50; ++row)
             QVERIFY2(!w.thumbnailCached(row), qPrintable(QString::number(row)));
     }
