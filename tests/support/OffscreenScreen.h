@@ -2,10 +2,12 @@
 // that fit themselves into the screen's free area are then sized as on a desktop or a laptop of that size.
 #pragma once
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QSize>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace testsupport {
 
@@ -22,6 +24,16 @@ inline bool useOffscreenScreen(const QTemporaryDir& folder, QSize size) {
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     return true;
+}
+
+// A test program's main on a screen of `size`: runs the slots of `Test` as QTest's own main does.
+template <class Test> int runOnScreen(int argc, char** argv, QSize size) {
+    QTemporaryDir folder;
+    if (!useOffscreenScreen(folder, size))
+        return 1;
+    QApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 } // namespace testsupport

@@ -35,6 +35,25 @@ QByteArray lineAt700(const QByteArray& text, const QByteArray& state = {}) {
     return pageOf("BT /F1 12 Tf " + state + " 72 700 Td (" + text + ") Tj ET");
 }
 
+// A letter-size page whose content is `streams` in order, with Helvetica as /F1.
+QByteArray pageOfStreams(const QList<QByteArray>& streams) {
+    QByteArray contents;
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        {},
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    };
+    for (const QByteArray& data : streams) {
+        contents += QByteArray::number(objects.size() + 1) + " 0 R ";
+        objects << "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    }
+    objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
+                 " /Contents [" +
+                 contents + "] >>";
+    return fixtures::assemblePdf(objects);
+}
+
 // A scanned line as OCR Page leaves it: a picture of the words (grey strokes on the paper, one column of
 // ink in four, taller than the recognised text's boxes, as letters drawn often are) under the recognised
 // text, set invisibly (render mode 3) on the same baseline in a stream added after the page's own, which
@@ -45,37 +64,14 @@ QByteArray scannedLine() {
         stripes += char(i % 4 == 0 ? 0x20 : 0xFF);
     const QByteArray picture = "q 100 0 0 19 72 695 cm BI /W 40 /H 1 /BPC 8 /CS /G ID " + stripes + " EI Q";
     const QByteArray layer = "Q\nBT 3 Tr /F1 12 Tf 72 700 Td (Scanned words here) Tj ET";
-    const auto stream = [](const QByteArray& data) {
-        return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
-    };
-    return fixtures::assemblePdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
-        " /Contents [5 0 R 6 0 R 7 0 R] >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        stream("q\n"),
-        stream(picture),
-        stream(layer),
-    });
+    return pageOfStreams({"q\n", picture, layer});
 }
 
 // A line at (72, 700) whose page leaves a clip to a point in force after its own drawing: its contents open
 // with a lone "q", as a page that an edit has already wrapped does, but never restore the state. Words drawn
 // after them are clipped away, so only the read-back of the edited page can tell they do not show.
 QByteArray clippedAfterLine() {
-    const auto stream = [](const QByteArray& data) {
-        return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
-    };
-    return fixtures::assemblePdf({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
-        " /Contents [5 0 R 6 0 R] >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        stream("q\n"),
-        stream("BT /F1 12 Tf 72 700 Td (Plain line of text) Tj ET 0 0 1 1 re W n"),
-    });
+    return pageOfStreams({"q\n", "BT /F1 12 Tf 72 700 Td (Plain line of text) Tj ET 0 0 1 1 re W n"});
 }
 
 // A line "Blocks" at (72, 700) in a Type 3 font whose glyphs are solid blocks filling their boxes, as TeX's

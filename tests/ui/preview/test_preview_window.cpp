@@ -68,23 +68,24 @@ QString writeEpub(const QString& path, const QString& chapterBody) {
     return path;
 }
 
+// The namespaces and version of an OpenDocument root element, as office suites write them.
+const QString odfNamespaces =
+    R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+    R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+    R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+    R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
+    R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2")";
+
 // An OpenDocument package as office suites write it: the MIME type first and stored, then the content and
 // the manifest, zipped by Python's zipfile.
 QString writeOpenDocument(const QString& path, const QString& mimeType, const QString& body) {
     const QString folder = path + ".parts";
     QDir().mkpath(folder + "/META-INF");
     writeTestBytes(folder + "/mimetype", mimeType.toUtf8());
-    writeTestBytes(
-        folder + "/content.xml",
-        (R"(<?xml version="1.0" encoding="UTF-8"?>)"
-         R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
-         R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
-         R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
-         R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
-         R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2">)"
-         R"(<office:body>)" +
-         body + "</office:body></office:document-content>")
-            .toUtf8());
+    writeTestBytes(folder + "/content.xml",
+                   (R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content )" + odfNamespaces +
+                    R"(><office:body>)" + body + "</office:body></office:document-content>")
+                       .toUtf8());
     writeTestBytes(
         folder + "/META-INF/manifest.xml",
         (R"(<?xml version="1.0" encoding="UTF-8"?>)"
@@ -278,17 +279,11 @@ private slots:
             // LibreOffice's profile is named by a URL made without escapes: a folder name without spaces.
             const QString folder = m_dir.filePath(QString(QTest::currentDataTag()).replace(' ', '-'));
             QVERIFY(QDir().mkpath(folder));
-            writeTestBytes(
-                folder + '/' + flatName,
-                (R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                 R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
-                 R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
-                 R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
-                 R"(xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" )"
-                 R"(xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" )"
-                 R"(office:mimetype="application/vnd.oasis.opendocument.)" +
-                 kind + R"("><office:body>)" + body + "</office:body></office:document>")
-                    .toUtf8());
+            writeTestBytes(folder + '/' + flatName,
+                           (R"(<?xml version="1.0" encoding="UTF-8"?><office:document )" + odfNamespaces +
+                            R"( office:mimetype="application/vnd.oasis.opendocument.)" + kind +
+                            R"("><office:body>)" + body + "</office:body></office:document>")
+                               .toUtf8());
             const OfficeFixture made = convertWithOffice(folder + '/' + flatName, filter, folder);
             QVERIFY2(!made.path.isEmpty(), made.report.constData());
             path = made.path;
@@ -500,11 +495,6 @@ private slots:
 
 // A desktop-sized screen, where a preview window has its usual size.
 int main(int argc, char** argv) {
-    QTemporaryDir folder;
-    if (!testsupport::useOffscreenScreen(folder, QSize(1600, 1000)))
-        return 1;
-    QApplication app(argc, argv);
-    TestPreviewWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::runOnScreen<TestPreviewWindow>(argc, argv, QSize(1600, 1000));
 }
 #include "test_preview_window.moc"

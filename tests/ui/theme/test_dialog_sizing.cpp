@@ -60,11 +60,6 @@ private slots:
 
 // A desktop-sized screen: Qt's message box wraps its text on its own only where the screen is small.
 int main(int argc, char** argv) {
-    QTemporaryDir folder;
-    if (!testsupport::useOffscreenScreen(folder, QSize(1600, 1000)))
-        return 1;
-    QApplication app(argc, argv);
-    TestDialogSizing test;
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::runOnScreen<TestDialogSizing>(argc, argv, QSize(1600, 1000));
 }
 #include "test_dialog_sizing.moc"

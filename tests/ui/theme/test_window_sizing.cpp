@@ -64,11 +64,6 @@ private slots:
 
 // A netbook's screen, smaller than the settings' and the preview's usual sizes.
 int main(int argc, char** argv) {
-    QTemporaryDir folder;
-    if (!testsupport::useOffscreenScreen(folder, screenSize))
-        return 1;
-    QApplication app(argc, argv);
-    TestWindowSizing test;
-    return QTest::qExec(&test, argc, argv);
+    return testsupport::runOnScreen<TestWindowSizing>(argc, argv, screenSize);
 }
 #include "test_window_sizing.moc"
