@@ -241,14 +241,6 @@ struct QpdfTakenPages {
 Result<QpdfTakenPages> takePagesWithQpdf(const QByteArray& bytes, const QByteArray& password,
                                          const std::vector<int>& wanted);
 
-// Writes into `device` an unencrypted file just written by MuPDF (`written`, open as `writtenDescriptor`)
-// with its objects packed into compressed object streams and its cross-reference table made a compressed
-// stream; streams, objects of a later generation and the objects numbered in `keepPlain` stay on their own.
-// Object numbers stay as they were. False when the bytes are not laid out as MuPDF writes a whole file, or
-// the device did not take them (PdfObjectStreamPacking.cpp).
-bool packIntoObjectStreams(const MappedFile& written, int writtenDescriptor,
-                           const std::unordered_set<int>& keepPlain, QFileDevice& device);
-
 // The encryption of an open file as far as a saved copy must keep it; `encrypted` false for a plain file.
 struct Protection {
     bool encrypted = false;

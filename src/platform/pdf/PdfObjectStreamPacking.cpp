@@ -1,21 +1,25 @@
 // Packing a freshly written file's objects into object streams. MuPDF 1.21 writes every object on its own
 // with a plain cross-reference table; the dictionaries of a file (pages, annotations, fonts) are small,
-// alike and many, and compressed together they take a fraction of the room. This is one pass over the bytes
-// MuPDF has just written: streams are copied as they are, the other objects are compressed together, and a
-// compressed cross-reference stream takes the place of the table. Object numbers stay as they were. The
-// packed file goes out as it is made, and the written file's pages are given back as they are copied: a file
-// of large pictures is never held whole.
-#include "PdfDocumentImpl.h"
-#include "PdfOutput.h"
+// alike and many, and compressed together they take a fraction of the room. The packing reads the bytes as
+// MuPDF puts them out, on a thread beside the write: streams are copied as they are, the other objects are
+// compressed together, and a compressed cross-reference stream takes the place of the table, which must
+// place every object where the packing found it. Object numbers stay as they were. The packed file goes out
+// as it is made: a file of large pictures is never held whole.
+#include "PdfObjectStreamPacking.h"
+
 #include "PdfRawObject.h"
+#include "PdfWrittenObjectScan.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zepla::pdf {
@@ -28,91 +32,10 @@ using raw::isSpace;
 // them at a middle level of compression take less room than 100 at zlib's best, in half the time), few enough
 // that a reader after one object parses little else (some tens of kilobytes).
 constexpr int objectsPerStream = 400;
-// The written file's pages are given back after this much of it is copied.
-constexpr qint64 kReleaseEvery = 32 * 1024 * 1024;
-
-// One object of the written file.
-struct WrittenObject {
-    int number = 0;
-    int generation = 0;
-    qsizetype offset = 0; // of "N G obj"
-    qsizetype end = 0;    // where the next object or the table starts
-};
-
-// The layout MuPDF writes: objects, then one table followed by the trailer.
-struct WrittenFile {
-    std::vector<WrittenObject> objects; // in use, in file order
-    std::vector<int> freeGenerations;   // per object number, for the entries that are free
-    QByteArray trailerEntries;          // what the trailer dictionary holds besides /Size, as written
-    qsizetype table = 0;
-};
-
-// Reads a decimal number at `at`, after any white space; moves `at` past it.
-std::optional<qint64> readNumber(QByteArrayView bytes, qsizetype& at) {
-    while (at < bytes.size() && isSpace(bytes[at]))
-        ++at;
-    const qsizetype start = at;
-    qint64 value = 0;
-    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && at - start < 18)
-        value = value * 10 + (bytes[at++] - '0');
-    if (at == start)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<WrittenFile> readLayout(const QByteArray& bytes) {
-    const std::optional<raw::XrefTable> xref = raw::lastXrefTable(bytes);
-    if (!xref)
-        return std::nullopt;
-    WrittenFile file;
-    file.table = qsizetype(xref->at);
-    QByteArray trailer = xref->trailer;
-    // An encrypted file, or one that extends another, is not what a fresh plain write looks like.
-    if (!trailer.startsWith("<<") || !trailer.endsWith(">>") || trailer.contains("/Encrypt") ||
-        trailer.contains("/Prev") || trailer.contains("/XRefStm"))
-        return std::nullopt;
-    trailer = trailer.mid(2, trailer.size() - 4);
-    const qsizetype size = trailer.indexOf("/Size");
-    qsizetype afterSize = size + 5;
-    if (size < 0 || !readNumber(trailer, afterSize))
-        return std::nullopt;
-    file.trailerEntries = trailer.left(size) + trailer.mid(afterSize);
-    file.freeGenerations.assign(xref->offsets.size(), 0);
-    for (std::size_t i = 0; i < xref->offsets.size(); ++i) {
-        // MuPDF gives the head of the free list generation 65536, one more than a stream entry holds.
-        const int generation = int(std::min<std::int64_t>(xref->generations[i], 65535));
-        if (xref->offsets[i] >= 0 && i > 0)
-            file.objects.push_back({int(i), generation, qsizetype(xref->offsets[i]), 0});
-        else
-            file.freeGenerations[i] = generation;
-    }
-    std::sort(file.objects.begin(), file.objects.end(),
-              [](const WrittenObject& a, const WrittenObject& b) { return a.offset < b.offset; });
-    for (std::size_t i = 0; i < file.objects.size(); ++i) {
-        WrittenObject& object = file.objects[i];
-        object.end = i + 1 < file.objects.size() ? file.objects[i + 1].offset : file.table;
-        if (object.offset <= 0 || object.end <= object.offset)
-            return std::nullopt;
-    }
-    return file;
-}
-
-// What an object holds between "N G obj" and "endobj", or nothing when the bytes there are not that object.
-std::optional<QByteArrayView> objectBody(const QByteArray& bytes, const WrittenObject& object) {
-    const QByteArrayView span(bytes.constData() + object.offset, object.end - object.offset);
-    qsizetype at = 0;
-    const std::optional<qint64> number = readNumber(span, at);
-    const std::optional<qint64> generation = readNumber(span, at);
-    while (at < span.size() && isSpace(span[at]))
-        ++at;
-    const QByteArrayView rest = span.sliced(at);
-    if (number != object.number || generation != object.generation || !rest.startsWith("obj"))
-        return std::nullopt;
-    const qsizetype close = rest.lastIndexOf(QByteArrayView("endobj"));
-    if (close < 3)
-        return std::nullopt;
-    return rest.sliced(3, close - 3).trimmed();
-}
+// The write waits while this much of it waits to be packed.
+constexpr qsizetype kMostWaiting = 32 * 1024 * 1024;
+// MuPDF numbers no object past this.
+constexpr int kMostObjects = 8388607;
 
 // One compressor for many streams: setting one up touches more fresh memory than packing a stream of
 // dictionaries takes.
@@ -156,26 +79,68 @@ private:
     bool m_ready = false;
 };
 
-// Each of `inputs` compressed, by a few compressors side by side; nothing where one failed.
-std::vector<std::optional<QByteArray>> deflatedSideBySide(const std::vector<QByteArray>& inputs) {
-    std::vector<std::optional<QByteArray>> outputs(inputs.size());
-    std::atomic<std::size_t> next = 0;
-    auto work = [&] {
-        Deflater deflater;
-        for (std::size_t i = next++; i < inputs.size(); i = next++)
-            outputs[i] = deflater.deflated(inputs[i]);
-    };
-    constexpr std::size_t maxWorkers = 4;
-    const std::size_t workers =
-        std::min({maxWorkers, std::size_t(std::max(1u, std::thread::hardware_concurrency())), inputs.size()});
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t i = 1; i < workers; ++i)
-            helpers.emplace_back(work);
-        work();
+// Compressors on threads of their own, each reused for stream after stream: the object streams are
+// compressed beside the reading of the write that fills them.
+class Deflaters {
+public:
+    Deflaters() {
+        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
+        for (unsigned i = 0; i < workers; ++i)
+            m_threads.emplace_back([this] { work(); });
     }
-    return outputs;
-}
+    ~Deflaters() { results(); }
+
+    // Hands over the next data to compress.
+    void add(QByteArray data) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.emplace_back(m_results.size(), std::move(data));
+            m_results.emplace_back();
+        }
+        m_ready.notify_one();
+    }
+
+    // Each data handed over compressed, in order; nothing where it could not be. Waits for them.
+    std::vector<std::optional<QByteArray>>& results() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_ready.notify_all();
+        m_threads.clear();
+        return m_results;
+    }
+
+private:
+    void work() {
+        Deflater deflater;
+        for (;;) {
+            std::pair<std::size_t, QByteArray> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return !m_queue.empty() || m_ended; });
+                if (m_queue.empty())
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            std::optional<QByteArray> compressed;
+            try {
+                compressed = deflater.deflated(job.second);
+            } catch (const std::bad_alloc&) {
+            }
+            std::lock_guard lock(m_mutex);
+            m_results[job.first] = std::move(compressed);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<std::pair<std::size_t, QByteArray>> m_queue;
+    std::vector<std::optional<QByteArray>> m_results;
+    bool m_ended = false;
+    std::vector<std::jthread> m_threads; // last: joined first
+};
 
 // The packed file as it goes out: appended to in small pieces, handed to the device in large ones.
 class PackedOutput {
@@ -191,14 +156,6 @@ public:
         return *this;
     }
     PackedOutput& append(char c) { return append(QByteArrayView(&c, 1)); }
-    // Appends `bytes`, which stand at `offset` in the file open as `from`: copied by the system where it can.
-    void appendFrom(int from, qint64 offset, QByteArrayView bytes) {
-        if (bytes.size() < kChunk || !flush() || !appendFileRange(m_device, from, offset, bytes.size())) {
-            append(bytes);
-            return;
-        }
-        m_written += bytes.size();
-    }
     // Whether everything appended reached the device.
     bool flush() {
         if (m_ok && !m_buffer.isEmpty())
@@ -256,141 +213,410 @@ void appendStreamObject(PackedOutput& out, int number, const QByteArray& diction
     out.append(">>\nstream\n").append(compressed).append("\nendstream\nendobj\n");
 }
 
+// An object found in the write, where it starts.
+struct Found {
+    int number;
+    int generation;
+    qint64 offset;
+};
+
+// An object stream made: how many objects it holds, and where the first one starts.
+struct Group {
+    int count;
+    qsizetype indexSize;
+};
+
 } // namespace
 
-bool packIntoObjectStreams(const MappedFile& writtenFile, int writtenDescriptor,
-                           const std::unordered_set<int>& keepPlain, QFileDevice& device) {
-    const QByteArray& written = writtenFile.bytes();
-    const std::optional<WrittenFile> file = readLayout(written);
-    if (!file || file->objects.empty())
-        return false;
-    std::vector<Entry> entries(file->freeGenerations.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {0, 0, file->freeGenerations[i]};
+class ObjectStreamPacker::Packing {
+public:
+    Packing(QFileDevice& target, std::unordered_set<int> keepPlain)
+        : m_out(target), m_keepPlain(std::move(keepPlain)), m_thread([this] { run(); }) {}
+    ~Packing() {
+        end(false);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
 
-    PackedOutput out(device);
-    QByteArray header(written.constData(), file->objects.front().offset);
-    // Object streams came with PDF 1.5.
-    if (header.startsWith("%PDF-1.") && header.size() > 7 && header[7] >= '0' && header[7] < '5')
-        header[7] = '5';
-    out.append(header);
+    void take(QByteArrayView bytes) noexcept {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [&] { return m_waiting < kMostWaiting || m_gaveUp; });
+        if (m_gaveUp)
+            return;
+        try {
+            m_queue.emplace_back(bytes.data(), bytes.size());
+            m_waiting += bytes.size();
+        } catch (const std::bad_alloc&) {
+            m_gaveUp = true;
+        }
+        m_ready.notify_one();
+    }
 
-    struct Packed {
-        int number;
-        QByteArrayView body;
-    };
-    // The dictionaries to pack, copied out of the written file: its pages are given back as the streams
-    // between them are copied.
-    std::vector<Packed> packed;
-    QByteArray packedBodies;
-    std::vector<std::pair<qsizetype, qsizetype>> packedAt; // where each body is in `packedBodies`, its size
-    qint64 copiedSinceRelease = 0;
-    for (const WrittenObject& object : file->objects) {
-        const std::optional<QByteArrayView> body = objectBody(written, object);
-        if (!body)
+    void end(bool whole) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_ended)
+                return;
+            m_ended = true;
+            m_whole = whole;
+        }
+        m_ready.notify_one();
+    }
+
+    bool packed() {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_packed;
+    }
+
+private:
+    enum class Phase { Header, Objects, StreamData, StreamEnd, Table };
+
+    void run() {
+        for (;;) {
+            QByteArray bytes;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [&] { return !m_queue.empty() || m_ended; });
+                if (m_queue.empty())
+                    break;
+                bytes = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_waiting -= bytes.size();
+            }
+            m_room.notify_one();
+            bool read = false;
+            try {
+                read = this->read(bytes, false);
+            } catch (const std::bad_alloc&) {
+            }
+            if (!read)
+                giveUp();
+        }
+        bool whole = false;
+        {
+            std::lock_guard lock(m_mutex);
+            whole = m_whole && !m_gaveUp;
+        }
+        try {
+            m_packed = whole && read({}, true) && m_phase == Phase::Table && complete();
+        } catch (const std::bad_alloc&) {
+            m_packed = false;
+        }
+    }
+
+    void giveUp() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_gaveUp = true;
+            m_queue.clear();
+            m_waiting = 0;
+        }
+        m_room.notify_all();
+    }
+
+    // Reads `bytes`, the next of the write, as far as they go; `last` when no more come. False when they are
+    // not laid out as a fresh write lays out a file.
+    bool read(const QByteArray& bytes, bool last) {
+        if (m_phase == Phase::Table) {
+            m_tail.append(bytes);
+            return true;
+        }
+        m_pending.append(bytes);
+        // An object longer than what has come is read again from its start once twice as much has.
+        if (m_pending.size() < m_readAgainAt && !last)
+            return true;
+        const QByteArrayView pending(m_pending);
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype step = readNext(pending.sliced(at), m_offset + at);
+            if (step < 0)
+                return false;
+            if (step == 0)
+                break;
+            at += step;
+            if (m_phase == Phase::Table) {
+                m_tail = m_pending.mid(at);
+                at = m_pending.size();
+                break;
+            }
+        }
+        m_offset += at;
+        m_pending.remove(0, at);
+        m_readAgainAt = m_pending.size() > 64 * 1024 ? 2 * m_pending.size() : 0;
+        return m_pending.size() <= raw::maxObjectSize;
+    }
+
+    // Takes what `bytes` (the write from `offset` on) begin with: how many bytes were taken, 0 when more must
+    // come first, -1 when they are not what a fresh write puts there.
+    qsizetype readNext(QByteArrayView bytes, qint64 offset) {
+        switch (m_phase) {
+        case Phase::Header: {
+            // The header's comment lines, up to the first object.
+            qsizetype at = 0;
+            while (at < bytes.size() && (isSpace(bytes[at]) || bytes[at] == '%')) {
+                if (bytes[at] == '%') {
+                    while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r')
+                        ++at;
+                    if (at == bytes.size())
+                        return 0;
+                }
+                ++at;
+            }
+            if (at == bytes.size())
+                return 0;
+            QByteArray header = bytes.first(at).toByteArray();
+            // Object streams came with PDF 1.5.
+            if (header.startsWith("%PDF-1.") && header.size() > 7 && header[7] >= '0' && header[7] < '5')
+                header[7] = '5';
+            m_out.append(header);
+            m_phase = Phase::Objects;
+            return at;
+        }
+        case Phase::Objects: {
+            qsizetype at = 0;
+            while (at < bytes.size() && isSpace(bytes[at]))
+                ++at;
+            if (at == bytes.size())
+                return 0;
+            if (bytes[at] == 'x') {
+                m_tableAt = offset + at;
+                m_phase = Phase::Table;
+                return at;
+            }
+            const QByteArrayView object = bytes.sliced(at);
+            const ScannedObject scanned = scanWrittenObject(object);
+            if (scanned.kind == ScannedObject::Kind::More)
+                return 0;
+            if (scanned.kind == ScannedObject::Kind::Bad || scanned.number > kMostObjects)
+                return -1;
+            m_found.push_back({scanned.number, scanned.generation, offset + at});
+            if (scanned.kind == ScannedObject::Kind::Stream) {
+                if (scanned.length < 0)
+                    return -1;
+                place(scanned.number, {1, m_out.size(), scanned.generation});
+                m_out.append(object.first(scanned.end));
+                m_streamLeft = scanned.length;
+                m_phase = m_streamLeft > 0 ? Phase::StreamData : Phase::StreamEnd;
+                return at + scanned.end;
+            }
+            const QByteArrayView body =
+                object.sliced(scanned.bodyBegin, scanned.bodyEnd - scanned.bodyBegin).trimmed();
+            if (scanned.generation == 0 && !m_keepPlain.count(scanned.number) && !body.isEmpty()) {
+                pack(scanned.number, body);
+            } else {
+                place(scanned.number, {1, m_out.size(), scanned.generation});
+                m_out.append(object.first(scanned.end)).append('\n');
+            }
+            return at + scanned.end;
+        }
+        case Phase::StreamData: {
+            const qsizetype taken = qsizetype(std::min<qint64>(m_streamLeft, bytes.size()));
+            m_out.append(bytes.first(taken));
+            m_streamLeft -= taken;
+            if (m_streamLeft == 0)
+                m_phase = Phase::StreamEnd;
+            return taken;
+        }
+        case Phase::StreamEnd: {
+            const qsizetype end = scanStreamEnd(bytes);
+            if (end > 0) {
+                m_out.append(bytes.first(end)).append('\n');
+                m_phase = Phase::Objects;
+            }
+            return end;
+        }
+        case Phase::Table:
+            return 0;
+        }
+        return -1;
+    }
+
+    void place(int number, Entry entry) {
+        if (m_entries.size() <= std::size_t(number))
+            m_entries.resize(std::size_t(number) + 1);
+        m_entries[std::size_t(number)] = entry;
+    }
+
+    // Adds an object to the object stream being filled; its entry names the stream by its place among them
+    // until the streams are numbered.
+    void pack(int number, QByteArrayView body) {
+        place(number, {2, qint64(m_groups.size()), m_groupCount});
+        appendNumber(m_index, number);
+        m_index.append(' ');
+        appendNumber(m_index, m_bodies.size());
+        m_index.append(' ');
+        m_bodies.append(body).append('\n');
+        if (++m_groupCount == objectsPerStream)
+            closeGroup();
+    }
+
+    void closeGroup() {
+        if (m_groupCount == 0)
+            return;
+        const qsizetype indexSize = m_index.size();
+        m_index.append(m_bodies);
+        m_groups.push_back({m_groupCount, indexSize});
+        m_deflaters.add(std::exchange(m_index, {}));
+        m_bodies.clear();
+        m_groupCount = 0;
+    }
+
+    // Once the whole write is read: checks its table against the objects found, then writes the object
+    // streams and the cross-reference stream.
+    bool complete() {
+        const std::optional<raw::XrefTable> xref = raw::lastXrefTable(m_tail, m_tableAt);
+        if (!xref || xref->at != m_tableAt)
             return false;
-        const bool stream = body->endsWith(QByteArrayView("endstream"));
-        if (!stream && object.generation == 0 && !keepPlain.count(object.number) && !body->isEmpty()) {
-            packed.push_back({object.number, {}});
-            packedAt.emplace_back(packedBodies.size(), body->size());
-            packedBodies.append(*body);
-        } else {
-            entries[std::size_t(object.number)] = {1, out.size(), object.generation};
-            out.appendFrom(writtenDescriptor, object.offset,
-                           QByteArrayView(written.constData() + object.offset, object.end - object.offset));
-        }
-        copiedSinceRelease += object.end - object.offset;
-        if (copiedSinceRelease >= kReleaseEvery) {
-            writtenFile.release();
-            copiedSinceRelease = 0;
-        }
-    }
-    for (std::size_t i = 0; i < packed.size(); ++i)
-        packed[i].body = QByteArrayView(packedBodies.constData() + packedAt[i].first, packedAt[i].second);
-
-    // The object streams' contents, each an index of its objects' numbers and offsets, then the objects.
-    struct Group {
-        std::size_t first, last;
-        qsizetype indexSize;
-    };
-    std::vector<Group> groups;
-    std::vector<QByteArray> contents;
-    int nextNumber = int(entries.size());
-    for (std::size_t first = 0; first < packed.size(); first += objectsPerStream) {
-        const std::size_t last = std::min(packed.size(), first + objectsPerStream);
-        const int streamNumber = nextNumber + int(groups.size());
-        QByteArray index;
-        qsizetype offset = 0;
-        for (std::size_t i = first; i < last; ++i) {
-            appendNumber(index, packed[i].number);
-            index.append(' ');
-            appendNumber(index, offset);
-            index.append(' ');
-            offset += packed[i].body.size() + 1;
-            entries[std::size_t(packed[i].number)] = {2, streamNumber, int(i - first)};
-        }
-        QByteArray data;
-        data.reserve(index.size() + offset);
-        data.append(index);
-        for (std::size_t i = first; i < last; ++i)
-            data.append(packed[i].body).append('\n');
-        groups.push_back({first, last, index.size()});
-        contents.push_back(std::move(data));
-    }
-    const std::vector<std::optional<QByteArray>> compressed = deflatedSideBySide(contents);
-    contents.clear();
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (!compressed[g])
+        QByteArray trailer = xref->trailer;
+        // An encrypted file, or one that extends another, is not what a fresh plain write looks like.
+        if (!trailer.startsWith("<<") || !trailer.endsWith(">>") || trailer.contains("/Encrypt") ||
+            trailer.contains("/Prev") || trailer.contains("/XRefStm"))
             return false;
-        entries.push_back({1, out.size(), 0});
-        QByteArray dictionary = "/Type/ObjStm/N ";
-        appendNumber(dictionary, qint64(groups[g].last - groups[g].first));
-        dictionary.append("/First ");
-        appendNumber(dictionary, groups[g].indexSize);
-        appendStreamObject(out, nextNumber++, dictionary, *compressed[g]);
+        trailer = trailer.mid(2, trailer.size() - 4);
+        const qsizetype size = trailer.indexOf("/Size");
+        qsizetype afterSize = size + 5;
+        while (afterSize < trailer.size() && isSpace(trailer[afterSize]))
+            ++afterSize;
+        const qsizetype sizeDigits = afterSize;
+        while (afterSize < trailer.size() && trailer[afterSize] >= '0' && trailer[afterSize] <= '9')
+            ++afterSize;
+        if (size < 0 || afterSize == sizeDigits)
+            return false;
+        const QByteArray trailerEntries = trailer.left(size) + trailer.mid(afterSize);
+
+        // Every object found stands where the table puts it, and the table puts no other.
+        const std::size_t count = xref->offsets.size();
+        if (m_entries.size() > count)
+            return false;
+        m_entries.resize(count);
+        std::vector<qint64> foundAt(count, -1);
+        for (const Found& found : m_found) {
+            const std::size_t number = std::size_t(found.number);
+            if (foundAt[number] >= 0 || found.offset != xref->offsets[number] ||
+                found.generation != int(std::min<std::int64_t>(xref->generations[number], 65535)))
+                return false;
+            foundAt[number] = found.offset;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((i > 0 && xref->offsets[i] >= 0) != (foundAt[i] >= 0))
+                return false;
+            // MuPDF gives the head of the free list generation 65536, one more than a stream entry holds.
+            if (foundAt[i] < 0)
+                m_entries[i] = {0, 0, int(std::min<std::int64_t>(xref->generations[i], 65535))};
+        }
+
+        closeGroup();
+        const int firstStream = int(count);
+        for (Entry& e : m_entries)
+            if (e.type == 2)
+                e.second += firstStream;
+        const std::vector<std::optional<QByteArray>>& compressed = m_deflaters.results();
+        for (std::size_t g = 0; g < m_groups.size(); ++g) {
+            if (!compressed[g])
+                return false;
+            m_entries.push_back({1, m_out.size(), 0});
+            QByteArray dictionary = "/Type/ObjStm/N ";
+            appendNumber(dictionary, m_groups[g].count);
+            dictionary.append("/First ");
+            appendNumber(dictionary, m_groups[g].indexSize);
+            appendStreamObject(m_out, firstStream + int(g), dictionary, *compressed[g]);
+        }
+        if (!writeCrossReference(firstStream + int(m_groups.size()), trailerEntries))
+            return false;
+        return m_out.flush() && m_out.size() < m_tableAt + m_tail.size();
     }
 
-    // The cross-reference stream names itself, so its own entry is known before it is written.
-    const int xrefNumber = nextNumber;
-    const qsizetype xrefOffset = out.size();
-    entries.push_back({1, xrefOffset, 0});
-    qint64 widest = 0;
-    for (const Entry& e : entries)
-        widest = std::max(widest, e.second);
-    const int width = bytesFor(widest);
-    // Each row is written as its difference from the row above (the PNG "Up" predictor): neighbouring
-    // entries differ in their low bytes only, and the rows of zeros this leaves compress to almost nothing.
-    const int columns = width + 3;
-    QByteArray rows(qsizetype(entries.size()) * columns, Qt::Uninitialized);
-    char* at = rows.data();
-    for (const Entry& e : entries) {
-        *at++ = char(e.type);
-        writeBigEndian(at, e.second, width);
-        writeBigEndian(at, e.third, 2);
+    // The cross-reference stream, as object `number`, and the file's end.
+    bool writeCrossReference(int number, const QByteArray& trailerEntries) {
+        // It names itself, so its own entry is known before it is written.
+        const qint64 offset = m_out.size();
+        m_entries.push_back({1, offset, 0});
+        qint64 widest = 0;
+        for (const Entry& e : m_entries)
+            widest = std::max(widest, e.second);
+        const int width = bytesFor(widest);
+        // Each row is written as its difference from the row above (the PNG "Up" predictor): neighbouring
+        // entries differ in their low bytes only, and the rows of zeros this leaves compress to almost
+        // nothing.
+        const int columns = width + 3;
+        QByteArray rows(qsizetype(m_entries.size()) * columns, Qt::Uninitialized);
+        char* at = rows.data();
+        for (const Entry& e : m_entries) {
+            *at++ = char(e.type);
+            writeBigEndian(at, e.second, width);
+            writeBigEndian(at, e.third, 2);
+        }
+        QByteArray table(qsizetype(m_entries.size()) * (columns + 1), Qt::Uninitialized);
+        for (qsizetype row = 0; row < qsizetype(m_entries.size()); ++row) {
+            const char* current = rows.constData() + row * columns;
+            char* predicted = table.data() + row * (columns + 1);
+            *predicted++ = 2; // Up
+            for (int i = 0; i < columns; ++i)
+                predicted[i] = char(current[i] - (row > 0 ? current[i - columns] : 0));
+        }
+        const std::optional<QByteArray> data = Deflater().deflated(table);
+        if (!data)
+            return false;
+        QByteArray dictionary = "/Type/XRef/Size ";
+        appendNumber(dictionary, number + 1);
+        dictionary.append("/W[1 ");
+        appendNumber(dictionary, width);
+        dictionary.append(" 2]/DecodeParms<</Columns ");
+        appendNumber(dictionary, columns);
+        dictionary.append("/Predictor 12>>").append(trailerEntries);
+        appendStreamObject(m_out, number, dictionary, *data);
+        m_out.append("startxref\n");
+        appendNumber(m_out, offset);
+        m_out.append("\n%%EOF\n");
+        return true;
     }
-    QByteArray table(qsizetype(entries.size()) * (columns + 1), Qt::Uninitialized);
-    for (qsizetype row = 0; row < qsizetype(entries.size()); ++row) {
-        const char* current = rows.constData() + row * columns;
-        char* predicted = table.data() + row * (columns + 1);
-        *predicted++ = 2; // Up
-        for (int i = 0; i < columns; ++i)
-            predicted[i] = char(current[i] - (row > 0 ? current[i - columns] : 0));
-    }
-    const std::optional<QByteArray> xrefData = Deflater().deflated(table);
-    if (!xrefData)
-        return false;
-    QByteArray dictionary = "/Type/XRef/Size ";
-    appendNumber(dictionary, xrefNumber + 1);
-    dictionary.append("/W[1 ");
-    appendNumber(dictionary, width);
-    dictionary.append(" 2]/DecodeParms<</Columns ");
-    appendNumber(dictionary, columns);
-    dictionary.append("/Predictor 12>>").append(file->trailerEntries);
-    appendStreamObject(out, xrefNumber, dictionary, *xrefData);
-    out.append("startxref\n");
-    appendNumber(out, xrefOffset);
-    out.append("\n%%EOF\n");
-    return out.flush();
+
+    PackedOutput m_out;
+    const std::unordered_set<int> m_keepPlain;
+
+    // Between the write and the packing.
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    std::deque<QByteArray> m_queue;
+    qsizetype m_waiting = 0;
+    bool m_ended = false, m_whole = false, m_gaveUp = false;
+
+    // The packing's own.
+    Phase m_phase = Phase::Header;
+    QByteArray m_pending; // the write from m_offset on, not yet taken
+    qint64 m_offset = 0;
+    qsizetype m_readAgainAt = 0;
+    qint64 m_streamLeft = 0;
+    qint64 m_tableAt = 0;
+    QByteArray m_tail; // the write from m_tableAt on
+    std::vector<Found> m_found;
+    std::vector<Entry> m_entries;
+    QByteArray m_index, m_bodies; // of the object stream being filled
+    int m_groupCount = 0;
+    std::vector<Group> m_groups;
+    Deflaters m_deflaters;
+    bool m_packed = false;
+
+    std::thread m_thread; // last: it starts once all else is made
+};
+
+ObjectStreamPacker::ObjectStreamPacker(QFileDevice& target, std::unordered_set<int> keepPlain)
+    : m_packing(std::make_unique<Packing>(target, std::move(keepPlain))) {}
+
+ObjectStreamPacker::~ObjectStreamPacker() = default;
+
+void ObjectStreamPacker::take(QByteArrayView bytes) noexcept {
+    m_packing->take(bytes);
+}
+
+void ObjectStreamPacker::end(bool whole) {
+    m_packing->end(whole);
+}
+
+bool ObjectStreamPacker::packed() {
+    m_packing->end(false);
+    return m_packing->packed();
 }
 
 } // namespace zepla::pdf

@@ -8,29 +8,49 @@ namespace zepla::pdf {
 
 namespace {
 
+// Where an output's bytes go.
+struct Sink {
+    QIODevice& device;
+    std::function<void(QByteArrayView)> alsoTo;
+};
+
 void writeBytes(fz_context* ctx, void* state, const void* data, size_t size) {
+    auto* sink = static_cast<Sink*>(state);
     bool written = true;
     try {
-        written = static_cast<QIODevice*>(state)->write(static_cast<const char*>(data), qint64(size)) ==
-                  qint64(size);
+        written = sink->device.write(static_cast<const char*>(data), qint64(size)) == qint64(size);
+        if (written && sink->alsoTo)
+            sink->alsoTo(QByteArrayView(static_cast<const char*>(data), qsizetype(size)));
     } catch (const std::bad_alloc&) {
         written = false;
     }
     // Thrown outside the catch block: MuPDF's error leaves this frame with longjmp.
     if (!written)
         fz_throw(ctx, FZ_ERROR_GENERIC, "the file could not be written: %s",
-                 qPrintable(static_cast<QIODevice*>(state)->errorString()));
+                 qPrintable(sink->device.errorString()));
 }
 
 int64_t tellBytes(fz_context*, void* state) {
-    return static_cast<QIODevice*>(state)->pos();
+    return static_cast<Sink*>(state)->device.pos();
+}
+
+void dropSink(fz_context*, void* state) {
+    delete static_cast<Sink*>(state);
 }
 
 } // namespace
 
-fz_output* newOutputInto(fz_context* ctx, QIODevice& device) {
-    // MuPDF's own buffer gathers the many small writes of an object into fewer ones.
-    fz_output* out = fz_new_output(ctx, 64 * 1024, &device, writeBytes, nullptr, nullptr);
+fz_output* newOutputInto(fz_context* ctx, QIODevice& device, std::function<void(QByteArrayView)> alsoTo) {
+    auto* sink = new Sink{device, std::move(alsoTo)};
+    fz_output* out = nullptr;
+    fz_try(ctx) {
+        // MuPDF's own buffer gathers the many small writes of an object into fewer ones.
+        out = fz_new_output(ctx, 64 * 1024, sink, writeBytes, nullptr, dropSink);
+    }
+    fz_catch(ctx) {
+        delete sink;
+        fz_rethrow(ctx);
+    }
     out->tell = tellBytes;
     return out;
 }

@@ -7,11 +7,14 @@
 #include <QFileDevice>
 #include <QIODevice>
 
+#include <functional>
+
 namespace zepla::pdf {
 
 // An output that writes to `device` (open for writing), which must outlive it; a write the device refuses (a
-// full disk, memory run out) raises MuPDF's error. Dropped with fz_drop_output once closed.
-fz_output* newOutputInto(fz_context* ctx, QIODevice& device);
+// full disk, memory run out) raises MuPDF's error. `alsoTo`, when given, is handed each piece the device
+// took, in order. Dropped with fz_drop_output once closed.
+fz_output* newOutputInto(fz_context* ctx, QIODevice& device, std::function<void(QByteArrayView)> alsoTo = {});
 
 // Appends `length` bytes at `offset` of the file open for reading as `from` to `to` (open for writing, at its
 // end), copied by the system from file to file: large pictures never pass through this process's memory.

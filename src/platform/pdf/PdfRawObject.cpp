@@ -258,22 +258,22 @@ QByteArray withEntry(const QByteArray& dictionary, const QByteArray& key, const 
     return dictionary;
 }
 
-std::optional<XrefTable> lastXrefTable(const QByteArray& file) {
+std::optional<XrefTable> lastXrefTable(const QByteArray& file, std::int64_t base) {
     const qsizetype startxref = file.lastIndexOf("startxref");
     if (startxref < 0)
         return std::nullopt;
     Lexer tail(file, startxref);
     tail.next();
     const std::optional<std::int64_t> at = tail.integer(tail.next());
-    if (!at || *at < 0 || *at >= startxref)
+    if (!at || *at < base || *at - base >= startxref)
         return std::nullopt;
     XrefTable table;
     table.at = *at;
-    Lexer lexer(file, qsizetype(*at));
+    Lexer lexer(file, qsizetype(*at - base));
     if (!lexer.is(lexer.next(), "xref"))
         return std::nullopt;
     // Each entry takes 20 bytes: no honest table claims more than the file could hold.
-    const std::int64_t mostEntries = file.size() / 20 + 1;
+    const std::int64_t mostEntries = (base + file.size()) / 20 + 1;
     for (Token t = lexer.next();; t = lexer.next()) {
         if (lexer.is(t, "trailer")) {
             const Token open = lexer.next();

@@ -54,7 +54,8 @@ struct XrefTable {
     std::vector<std::int64_t> generations; // by object number, as the table gives it
     QByteArray trailer;                    // the trailer dictionary
 };
-std::optional<XrefTable> lastXrefTable(const QByteArray& file);
+// `file` holds a file's bytes from offset `base` on (all of it by default); offsets are the whole file's.
+std::optional<XrefTable> lastXrefTable(const QByteArray& file, std::int64_t base = 0);
 
 // `file` with a cross-reference table and trailer appended that other readers would make of it when its own
 // are lost: each object where its last header stands (stream data is not searched), as many entries as the

@@ -2,6 +2,7 @@
 // bytes, yet stay intact in the live document so that undo can put them back and save again. The written
 // bytes are read back before anyone may replace a file with them.
 #include "PdfCarriedPages.h"
+#include "PdfObjectStreamPacking.h"
 #include "PdfOutput.h"
 #include "PdfRawObject.h"
 
@@ -938,7 +939,8 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
 // rewritten file, unless the copy is to have another encryption or the page was drawn on: it is then written
 // as qpdf reads it, where qpdf can (PdfPagesFromQpdf.cpp), and blank only where no reader shows anything of
 // it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
-// MuPDF writes into a scratch file, which the packing reads from into `target`: neither is held in memory.
+// MuPDF writes into a scratch file, and the packing takes its bytes into `target` as they come: neither is
+// held in memory.
 Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const {
     Access a(*this);
     // Whatever the save changes in the document happens under this access, before the bytes are taken.
@@ -1006,7 +1008,8 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     const bool changesEncryption = options.encryption != SaveOptions::Encryption::Keep;
     pdf_obj* ownEncryption = nullptr;
     CarriedPages carried = CarriedPages::plan(a, options);
-    // MuPDF's write is packed into the target from a scratch file beside it. One that is not packed (pages
+    // MuPDF writes into a scratch file beside the target, which is kept for a copy whose packing does not
+    // hold up, while its bytes are packed into the target. One that is not packed (pages
     // carried as the file held them sit in a section appended to it, which neither the packing nor qpdf
     // keeps) or need not be (a file of pictures, whose dictionaries are a sliver of it) goes straight into
     // the target: a large file is not written twice.
@@ -1030,6 +1033,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         (options.encryption == SaveOptions::Encryption::Keep && isEncryptedFile(a.ctx, a.doc()));
     std::array<quint32, 4> random{};
     QRandomGenerator::system()->fillRange(random.data(), random.size());
+    // Dictionaries packed together take a fraction of their room: MuPDF's write is packed into `target` as
+    // it comes, where the copy is not encrypted, on a thread of its own. Packing is for size only: a packed
+    // copy that does not hold up leaves the larger file, which is just as good.
+    std::optional<ObjectStreamPacker> packer;
+    if (packs && !encryptsCopy)
+        packer.emplace(target, pageTreeObjects(a));
     const Status status = guarded(a.ctx, [&] {
         if (encryptsCopy)
             giveFileIdentifier(a.ctx, a.doc(), random,
@@ -1038,10 +1047,13 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         if (changesEncryption)
             ownEncryption =
                 pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));
-        out = newOutputInto(a.ctx, first);
+        out = packer ? newOutputInto(a.ctx, first, [&](QByteArrayView bytes) { packer->take(bytes); })
+                     : newOutputInto(a.ctx, first);
         pdf_write_document(a.ctx, a.doc(), out, &opts);
         fz_close_output(a.ctx, out);
     });
+    if (packer)
+        packer->end(bool(status));
     restore(a.ctx, blanked);
     named.putBack();
     carried.releaseReferences(a);
@@ -1070,15 +1082,6 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                      QStringLiteral("The document could not be written: %1").arg(written.error().message)};
     const MappedFile& firstWrite = *written.value();
     const QByteArray password = copyPassword(a, options);
-    // Dictionaries packed together take a fraction of their room: MuPDF's layout is packed here, where the
-    // copy is not encrypted, on a thread of its own while what the copy must hold is gathered. Packing is for
-    // size only: a packed copy that does not hold up leaves the larger file, which is just as good.
-    std::future<bool> packing;
-    if (packs)
-        packing = std::async(std::launch::async, [&, tree = pageTreeObjects(a)] {
-            return packIntoObjectStreams(firstWrite, scratch->handle(), tree, target) && target.flush() &&
-                   target.size() < firstWrite.bytes().size();
-        });
     Expected expected = expectationOf(a, options, std::move(carried), named.named());
     // Reads back what `target` holds and checks it.
     auto verifiedCopy = [&](Origin origin) -> Status {
@@ -1095,8 +1098,8 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // An encrypted copy of a file that came with object streams goes through qpdf instead, so that it does
     // not grow by half on every save; they announce themselves in a dictionary, which is never compressed
     // itself.
-    if (packing.valid()) {
-        if (packing.get()) {
+    if (packs) {
+        if (packer && packer->packed() && target.flush()) {
             if (verifiedCopy(Origin::SourceObjects))
                 return {};
         } else if (encryptsCopy &&

@@ -1,0 +1,132 @@
+// Packing a written file into object streams as its bytes come: the same packed file however the write is
+// cut into pieces, one that opens with every page and word, and nothing packed where the bytes are not laid
+// out as a fresh write lays out a file.
+#include "PdfFixtures.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfObjectStreamPacking.h"
+
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <optional>
+
+using namespace zepla::pdf;
+
+namespace {
+
+constexpr int kPages = 40;
+
+QByteArray contentStream(const QByteArray& data) {
+    return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A written file of `kPages` pages. Their dictionaries hold strings with what ends an object or starts a
+// stream in them, escaped parentheses and brackets; their content streams hold "endobj" and "endstream"
+// lines inside their data, and one stream is empty.
+QByteArray writtenFile(const QByteArray& lengthOfFirst = {}) {
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    QByteArray kids;
+    for (int i = 0; i < kPages; ++i) {
+        const int page = 3 + 2 * i, content = page + 1;
+        kids += QByteArray::number(page) + " 0 R ";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F << "
+                       "/Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> /Contents " +
+                       QByteArray::number(content) +
+                       " 0 R /Note (a \\) endobj\nstream\n[ <<) /Hex <656e646f626a> >>");
+        const QByteArray words =
+            "BT /F 12 Tf 20 150 Td (Page " + QByteArray::number(i + 1) + " endobj) Tj ET";
+        objects.append(contentStream(i == 1 ? QByteArray() : words + "\n% endobj\nendstream\n" + words));
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
+    if (!lengthOfFirst.isEmpty())
+        objects[3].replace("/Length ", "/Length " + lengthOfFirst + " %");
+    return fixtures::assemblePdf(objects);
+}
+
+// `written` handed to a packer in pieces of `piece` bytes, the write having ended whole or not; what the
+// packer made of it, or nothing when it did not pack it.
+std::optional<QByteArray> packed(const QByteArray& written, qsizetype piece, bool whole = true) {
+    QTemporaryFile target;
+    if (!target.open())
+        return std::nullopt;
+    bool done = false;
+    {
+        ObjectStreamPacker packer(target, {});
+        for (qsizetype at = 0; at < written.size(); at += piece)
+            packer.take(QByteArrayView(written).sliced(at, std::min(piece, written.size() - at)));
+        packer.end(whole);
+        done = packer.packed();
+    }
+    if (!done || !target.flush() || !target.seek(0))
+        return std::nullopt;
+    return target.readAll();
+}
+
+// `written` with the cross-reference entry of object `number` moved by `by` bytes and of type `type`.
+QByteArray withEntry(const QByteArray& written, int number, qint64 by, char type = 'n') {
+    const qsizetype table = written.lastIndexOf("\nxref\n") + 1;
+    const qsizetype entry = written.indexOf('\n', written.indexOf('\n', table) + 1) + 1 + 20 * number;
+    const qint64 offset = written.mid(entry, 10).toLongLong() + by;
+    return QByteArray(written)
+        .replace(entry, 10, QByteArray::number(offset).rightJustified(10, '0'))
+        .replace(entry + 17, 1, QByteArray(1, type));
+}
+
+} // namespace
+
+class TestObjectStreamPacking : public QObject {
+    Q_OBJECT
+
+private slots:
+    void packsAlikeHoweverTheWriteIsCut() {
+        const QByteArray written = writtenFile();
+        const std::optional<QByteArray> whole = packed(written, written.size());
+        QVERIFY(whole);
+        QVERIFY(whole->contains("/ObjStm"));
+        QVERIFY(!whole->contains("/Note"));
+        QVERIFY(whole->size() < written.size());
+        for (const qsizetype piece : {1, 2, 7, 100, 4096}) {
+            const std::optional<QByteArray> cut = packed(written, piece);
+            QVERIFY2(cut && *cut == *whole, qPrintable(QString("pieces of %1 bytes").arg(piece)));
+        }
+
+        // Every page opens with its words, and the strings that looked like the ends of objects are whole.
+        auto document = Document::open(*whole);
+        QVERIFY(document);
+        QCOMPARE(document.value()->pageCount(), kPages);
+        for (const int page : {0, 2, kPages - 1}) {
+            const auto text = document.value()->pageText(page);
+            QVERIFY(text);
+            QVERIFY2(text.value().contains(QString("Page %1 endobj").arg(page + 1)),
+                     qPrintable(text.value()));
+        }
+        QCOMPARE(
+            fixtures::inflatedStreams(*whole).count("/Note (a \\) endobj\nstream\n[ <<) /Hex <656e646f626a>"),
+            kPages);
+    }
+
+    void bytesNotLaidOutAsAFreshWriteAreNotPacked_data() {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<bool>("whole");
+        const QByteArray written = writtenFile();
+        QTest::addRow("an object the table places elsewhere") << withEntry(written, 5, 1) << true;
+        QTest::addRow("an object the table does not place") << withEntry(written, 5, 0, 'f') << true;
+        QTest::addRow("a stream whose length is a reference") << writtenFile("82 0 R") << true;
+        QTest::addRow("a stream whose data runs past its length") << writtenFile("20") << true;
+        QTest::addRow("a write cut short") << written.left(written.size() - 40) << true;
+        QTest::addRow("a write that failed") << written << false;
+        QTest::addRow("an encrypted file")
+            << QByteArray(written).replace("trailer\n<<", "trailer\n<< /Encrypt 1 0 R") << true;
+        QTest::addRow("a file that extends another")
+            << QByteArray(written).replace("trailer\n<<", "trailer\n<< /Prev 9") << true;
+    }
+    void bytesNotLaidOutAsAFreshWriteAreNotPacked() {
+        QFETCH(QByteArray, written);
+        QFETCH(bool, whole);
+        QVERIFY(!packed(written, 64 * 1024, whole));
+        QVERIFY(!packed(written, 5, whole));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestObjectStreamPacking)
+#include "test_object_stream_packing.moc"
