@@ -1,6 +1,8 @@
 #include "PdfContext.h"
 #include "PdfStore.h"
 
+#include <malloc.h>
+
 #include <array>
 #include <mutex>
 
@@ -26,6 +28,10 @@ constexpr size_t storeBytes = 64 << 20;
 void quiet(void*, const char*) {}
 
 fz_context* makeBaseContext() {
+    // A document is many small blocks (MuPDF's objects): kept apart in glibc's fast lists when freed, they
+    // are merged all at once, at a cost that grows with all that was freed before, when a large block is
+    // freed next, as in closing a document. Merged as they are freed, they cost a third less in all.
+    mallopt(M_MXFAST, 0);
     static fz_locks_context locks{nullptr, lockMutex, unlockMutex};
     fz_context* ctx = fz_new_context(nullptr, &locks, storeBytes);
     fz_set_warning_callback(ctx, quiet, nullptr);
