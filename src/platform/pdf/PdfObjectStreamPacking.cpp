@@ -7,6 +7,7 @@
 // as it is made: a file of large pictures is never held whole.
 #include "PdfObjectStreamPacking.h"
 
+#include "PdfOutput.h"
 #include "PdfRawObject.h"
 #include "PdfWrittenObjectScan.h"
 
@@ -145,7 +146,9 @@ private:
 // The packed file as it goes out: appended to in small pieces, handed to the device in large ones.
 class PackedOutput {
 public:
-    explicit PackedOutput(QFileDevice& device) : m_device(device) { m_buffer.reserve(kChunk + kChunk / 4); }
+    explicit PackedOutput(QFileDevice& device) : m_device(device), m_writeBack(device) {
+        m_buffer.reserve(kChunk + kChunk / 4);
+    }
 
     // Where the next byte goes in the file.
     qint64 size() const { return m_written + m_buffer.size(); }
@@ -158,8 +161,10 @@ public:
     PackedOutput& append(char c) { return append(QByteArrayView(&c, 1)); }
     // Whether everything appended reached the device.
     bool flush() {
-        if (m_ok && !m_buffer.isEmpty())
+        if (m_ok && !m_buffer.isEmpty()) {
             m_ok = m_device.write(m_buffer) == m_buffer.size();
+            m_writeBack.appended();
+        }
         m_written += m_buffer.size();
         m_buffer.clear();
         return m_ok;
@@ -168,6 +173,7 @@ public:
 private:
     static constexpr qsizetype kChunk = 1024 * 1024;
     QFileDevice& m_device;
+    WriteBack m_writeBack;
     QByteArray m_buffer;
     qint64 m_written = 0;
     bool m_ok = true;

@@ -1,5 +1,6 @@
 #include "PdfOutput.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <new>
@@ -53,6 +54,15 @@ fz_output* newOutputInto(fz_context* ctx, QIODevice& device, std::function<void(
     }
     out->tell = tellBytes;
     return out;
+}
+
+void WriteBack::appended() {
+    constexpr qint64 step = 8 * 1024 * 1024;
+    const qint64 end = m_file.pos();
+    if (end - m_started < step || !m_file.flush())
+        return;
+    ::sync_file_range(m_file.handle(), m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
+    m_started = end;
 }
 
 bool appendFileRange(QFileDevice& to, int from, qint64 offset, qint64 length) {

@@ -16,6 +16,19 @@ namespace zepla::pdf {
 // took, in order. Dropped with fz_drop_output once closed.
 fz_output* newOutputInto(fz_context* ctx, QIODevice& device, std::function<void(QByteArrayView)> alsoTo = {});
 
+// Has the system start writing a file's bytes to the disk as they are appended, some megabytes at a time,
+// without waiting for it: syncing the whole file afterwards then waits for little more than its last bytes.
+class WriteBack {
+public:
+    explicit WriteBack(QFileDevice& file) : m_file(file) {}
+    // To call after appending to the file.
+    void appended();
+
+private:
+    QFileDevice& m_file;
+    qint64 m_started = 0; // the file up to here is on its way to the disk
+};
+
 // Appends `length` bytes at `offset` of the file open for reading as `from` to `to` (open for writing, at its
 // end), copied by the system from file to file: large pictures never pass through this process's memory.
 // False when the system cannot copy between the two files, `to` then as it was.

@@ -1039,6 +1039,8 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     std::optional<ObjectStreamPacker> packer;
     if (packs && !encryptsCopy)
         packer.emplace(target, pageTreeObjects(a));
+    // A copy written straight into the target goes to the disk as it is written.
+    WriteBack writeBack(target);
     const Status status = guarded(a.ctx, [&] {
         if (encryptsCopy)
             giveFileIdentifier(a.ctx, a.doc(), random,
@@ -1047,8 +1049,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         if (changesEncryption)
             ownEncryption =
                 pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));
-        out = packer ? newOutputInto(a.ctx, first, [&](QByteArrayView bytes) { packer->take(bytes); })
-                     : newOutputInto(a.ctx, first);
+        std::function<void(QByteArrayView)> alsoTo;
+        if (packer)
+            alsoTo = [&](QByteArrayView bytes) { packer->take(bytes); };
+        else if (!packs)
+            alsoTo = [&](QByteArrayView) { writeBack.appended(); };
+        out = newOutputInto(a.ctx, first, std::move(alsoTo));
         pdf_write_document(a.ctx, a.doc(), out, &opts);
         fz_close_output(a.ctx, out);
     });
