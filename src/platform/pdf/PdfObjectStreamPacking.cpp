@@ -84,21 +84,20 @@ private:
 // compressed beside the reading of the write that fills them.
 class Deflaters {
 public:
-    Deflaters() {
-        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
-        for (unsigned i = 0; i < workers; ++i)
-            m_threads.emplace_back([this] { work(); });
-    }
     ~Deflaters() { results(); }
 
-    // Hands over the next data to compress.
+    // Hands over the next data to compress. A small file has a stream or two: a compressor starts with each
+    // of the first few.
     void add(QByteArray data) {
         {
             std::lock_guard lock(m_mutex);
             m_queue.emplace_back(m_results.size(), std::move(data));
             m_results.emplace_back();
         }
-        m_ready.notify_one();
+        if (m_threads.size() < m_most)
+            m_threads.emplace_back([this] { work(); });
+        else
+            m_ready.notify_one();
     }
 
     // Each data handed over compressed, in order; nothing where it could not be. Waits for them.
@@ -140,6 +139,7 @@ private:
     std::deque<std::pair<std::size_t, QByteArray>> m_queue;
     std::vector<std::optional<QByteArray>> m_results;
     bool m_ended = false;
+    const std::size_t m_most = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
     std::vector<std::jthread> m_threads; // last: joined first
 };
 
