@@ -12,8 +12,9 @@
 // application saves (open, write into a file beside the target, read it back and check it, replace the
 // target) runs beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite, write the
 // file), with the wall time, processor time and peak resident memory of each and the wall time's ratio to
-// mutool's, what a save costs the user beside it. Without arguments this is also done for the real manuals of
-// Debian's documentation packages that are installed and for a file of 52 pages of large pictures made here.
+// mutool's, what a save costs the user beside it. Without arguments every figure is also taken on the real
+// manuals of Debian's documentation packages that are installed, and the save as processes on a file of 52
+// pages of large pictures made here.
 #include "../support/ProcessorTime.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
@@ -53,8 +54,8 @@ constexpr int kRendered = 100; // at most this many pages rendered for the per-p
 constexpr double kDpi150 = 150.0 / 72.0;
 constexpr int kThumbWidth = 120;
 const char* const kManual = "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
-// Real manuals whose saves are compared as processes, where their Debian packages are installed.
-const char* const kSavedManuals[] = {
+// Real manuals measured like the files above, where their Debian packages are installed.
+const char* const kRealManuals[] = {
     "/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf", // python-reportlab-doc
     "/usr/share/doc/gnuplot/gnuplot.pdf",                          // gnuplot-doc
     "/usr/share/doc/octave/octave.pdf",                            // octave-doc
@@ -545,15 +546,14 @@ int main(int argc, char** argv) {
         benchmark(path, password, dir);
     if (app.arguments().size() > 1)
         return 0;
-    // The saves of real manuals and of a file of large pictures, as the application saves them.
-    for (const char* manual : kSavedManuals) {
-        if (!QFileInfo::exists(manual)) {
-            std::printf("%s is missing: its save is not compared\n\n", manual);
-            continue;
-        }
-        std::printf("%s: save\n", manual);
-        compareAsProcesses(manual, password, dir, kProcessRounds);
+    // Real manuals: drawn and saved beside plain MuPDF, and saved as the application saves them.
+    for (const char* manual : kRealManuals) {
+        if (QFileInfo::exists(manual))
+            benchmark(manual, password, dir);
+        else
+            std::printf("%s is missing: it is not measured\n\n", manual);
     }
+    // A file of large pictures, saved as the application saves it.
     const QString pictures = dir.filePath("pictures.pdf");
     if (writePictureFile(pictures)) {
         std::printf("%d pages of one %dx%d JPEG picture each, %lld bytes: save\n", kPicturePages,
