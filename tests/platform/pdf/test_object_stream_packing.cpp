@@ -1,10 +1,12 @@
 // Packing a written file into object streams as its bytes come: the same packed file however the write is
 // cut into pieces, one that opens with every page and word, and nothing packed where the bytes are not laid
 // out as a fresh write lays out a file.
+#include "ExternalTool.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfObjectStreamPacking.h"
 
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -100,6 +102,11 @@ private slots:
             QVERIFY2(text.value().contains(QString("Page %1 endobj").arg(page + 1)),
                      qPrintable(text.value()));
         }
+        // qpdf finds every object where the cross-reference stream places it, with nothing to repair.
+        QTemporaryDir dir;
+        const ToolRun check =
+            runTool("qpdf", {"--check", writeTestBytes(dir.filePath("packed.pdf"), *whole)});
+        QVERIFY2(check.exitCode == 0, check.report.constData());
         QCOMPARE(
             fixtures::inflatedStreams(*whole).count("/Note (a \\) endobj\nstream\n[ <<) /Hex <656e646f626a>"),
             kPages);
