@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <array>
+#include <cstdlib>
 #include <mutex>
 
 namespace zepla::pdf {
@@ -24,6 +25,20 @@ void unlockMutex(void*, int lock) {
 // pictures only while its tiles are drawn; this holds a few pages' worth of large pictures.
 constexpr size_t storeBytes = 64 << 20;
 
+// MuPDF's allocations. Small blocks come zeroed: MuPDF 1.21 reads past what it wrote of the list it keeps
+// to find loops while it walks a page tree more than a few levels deep, and a stale number there read as a
+// loop made a page of a deep tree fail now and then ("cycle in page tree").
+void* allocate(void*, size_t size) {
+    constexpr size_t zeroedUpTo = 256;
+    return size <= zeroedUpTo ? std::calloc(1, size) : std::malloc(size);
+}
+void* reallocate(void*, void* old, size_t size) {
+    return std::realloc(old, size);
+}
+void release(void*, void* block) {
+    std::free(block);
+}
+
 // MuPDF would print warnings about damaged files to stderr; the user hears of real failures through errors.
 void quiet(void*, const char*) {}
 
@@ -32,8 +47,9 @@ fz_context* makeBaseContext() {
     // are merged all at once, at a cost that grows with all that was freed before, when a large block is
     // freed next, as in closing a document. Merged as they are freed, they cost a third less in all.
     mallopt(M_MXFAST, 0);
+    static fz_alloc_context allocator{nullptr, allocate, reallocate, release};
     static fz_locks_context locks{nullptr, lockMutex, unlockMutex};
-    fz_context* ctx = fz_new_context(nullptr, &locks, storeBytes);
+    fz_context* ctx = fz_new_context(&allocator, &locks, storeBytes);
     fz_set_warning_callback(ctx, quiet, nullptr);
     fz_set_error_callback(ctx, quiet, nullptr);
     fz_register_document_handlers(ctx);

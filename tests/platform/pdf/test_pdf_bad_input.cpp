@@ -142,7 +142,8 @@ private slots:
             auto text = d->pageText(i);
             QVERIFY2(text.ok(), why(text).constData());
             QVERIFY2(text.value().contains(words[i]), qPrintable(text.value()));
-            QVERIFY(d->render(i, 0.5).ok());
+            const auto drawn = d->render(i, 0.5);
+            QVERIFY2(drawn.ok(), why(drawn).constData());
         }
 
         auto saved = d->save();
