@@ -6,111 +6,84 @@
 
 namespace zepla::pdf::raw {
 
-namespace {
-
-bool isDelimiter(char c) {
-    return isSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
-
-struct Token {
-    enum class Kind { Open, Close, Name, String, Word, End }; // Open: "<<" or "["; Word: numbers, keywords
-    Kind kind = Kind::End;
-    qsizetype begin = 0;
-    qsizetype end = 0;
-};
-
-// The tokens of PDF syntax in `bytes`, one at a time. Strings and comments are skipped whole; after the
-// keyword "stream" the data up to "endstream" is skipped too, whatever its length claims.
-class Lexer {
-public:
-    explicit Lexer(const QByteArray& bytes, qsizetype from = 0) : m_bytes(bytes), m_at(from) {}
-
-    Token next() {
-        const qsizetype n = m_bytes.size();
-        for (;;) {
-            while (m_at < n && isSpace(m_bytes[m_at]))
-                ++m_at;
-            if (m_at < n && m_bytes[m_at] == '%') {
-                while (m_at < n && m_bytes[m_at] != '\n' && m_bytes[m_at] != '\r')
-                    ++m_at;
-                continue;
-            }
-            break;
-        }
-        Token t;
-        t.begin = m_at;
-        if (m_at >= n) {
-            t.end = n;
-            return t;
-        }
-        const char c = m_bytes[m_at];
-        if ((c == '<' || c == '>') && m_at + 1 < n && m_bytes[m_at + 1] == c) {
-            m_at += 2;
-            t.kind = c == '<' ? Token::Kind::Open : Token::Kind::Close;
-        } else if (c == '[' || c == ']') {
+Token Lexer::next() {
+    const qsizetype n = m_bytes.size();
+    for (;;) {
+        while (m_at < n && isSpace(m_bytes[m_at]))
             ++m_at;
-            t.kind = c == '[' ? Token::Kind::Open : Token::Kind::Close;
-        } else if (c == '(') {
-            skipString();
-            t.kind = Token::Kind::String;
-        } else if (c == '<') {
-            const qsizetype close = m_bytes.indexOf('>', m_at);
-            m_at = close < 0 ? n : close + 1;
-            t.kind = Token::Kind::String;
-        } else if (c == '/' || !isDelimiter(c)) {
-            ++m_at;
-            while (m_at < n && !isDelimiter(m_bytes[m_at]))
+        if (m_at < n && m_bytes[m_at] == '%') {
+            while (m_at < n && m_bytes[m_at] != '\n' && m_bytes[m_at] != '\r')
                 ++m_at;
-            t.kind = c == '/' ? Token::Kind::Name : Token::Kind::Word;
-        } else {
-            ++m_at; // a stray ')', '>', '{' or '}'
-            t.kind = Token::Kind::Word;
+            continue;
         }
-        t.end = m_at;
-        if (is(t, "stream")) {
-            const qsizetype data = m_bytes.indexOf("endstream", m_at);
-            m_at = data < 0 ? n : data;
-        }
+        break;
+    }
+    Token t;
+    t.begin = m_at;
+    if (m_at >= n) {
+        t.end = n;
         return t;
     }
-
-    bool is(const Token& t, const char* word) const {
-        const qsizetype length = qsizetype(qstrlen(word));
-        return t.kind == Token::Kind::Word && t.end - t.begin == length &&
-               QByteArrayView(m_bytes).sliced(t.begin, length) == QByteArrayView(word, length);
+    const char c = m_bytes[m_at];
+    if ((c == '<' || c == '>') && m_at + 1 < n && m_bytes[m_at + 1] == c) {
+        m_at += 2;
+        t.kind = c == '<' ? Token::Kind::Open : Token::Kind::Close;
+    } else if (c == '[' || c == ']') {
+        ++m_at;
+        t.kind = c == '[' ? Token::Kind::Open : Token::Kind::Close;
+    } else if (c == '(') {
+        skipString();
+        t.kind = Token::Kind::String;
+    } else if (c == '<') {
+        const qsizetype close = m_bytes.indexOf('>', m_at);
+        m_at = close < 0 ? n : close + 1;
+        t.kind = Token::Kind::String;
+    } else if (c == '/' || !isDelimiter(c)) {
+        ++m_at;
+        while (m_at < n && !isDelimiter(m_bytes[m_at]))
+            ++m_at;
+        t.kind = c == '/' ? Token::Kind::Name : Token::Kind::Word;
+    } else {
+        ++m_at; // a stray ')', '>', '{' or '}'
+        t.kind = Token::Kind::Word;
     }
-
-    std::optional<std::int64_t> integer(const Token& t) const {
-        if (t.kind != Token::Kind::Word || t.end - t.begin > 18)
-            return std::nullopt;
-        bool ok = false;
-        const std::int64_t value = QByteArrayView(m_bytes).sliced(t.begin, t.end - t.begin).toLongLong(&ok);
-        return ok ? std::optional(value) : std::nullopt;
+    t.end = m_at;
+    if (is(t, "stream")) {
+        const qsizetype data = m_bytes.indexOf("endstream", m_at);
+        m_at = data < 0 ? n : data;
     }
+    return t;
+}
 
-private:
-    void skipString() {
-        const qsizetype n = m_bytes.size();
-        int depth = 0;
-        for (; m_at < n; ++m_at) {
-            const char c = m_bytes[m_at];
-            if (c == '\\')
-                ++m_at;
-            else if (c == '(')
-                ++depth;
-            else if (c == ')' && --depth == 0) {
-                ++m_at;
-                return;
-            }
+bool Lexer::is(const Token& t, const char* word) const {
+    const qsizetype length = qsizetype(qstrlen(word));
+    return t.kind == Token::Kind::Word && t.end - t.begin == length &&
+           m_bytes.sliced(t.begin, length) == QByteArrayView(word, length);
+}
+
+std::optional<std::int64_t> Lexer::integer(const Token& t) const {
+    if (t.kind != Token::Kind::Word || t.end - t.begin > 18)
+        return std::nullopt;
+    bool ok = false;
+    const std::int64_t value = m_bytes.sliced(t.begin, t.end - t.begin).toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+void Lexer::skipString() {
+    const qsizetype n = m_bytes.size();
+    int depth = 0;
+    for (; m_at < n; ++m_at) {
+        const char c = m_bytes[m_at];
+        if (c == '\\')
+            ++m_at;
+        else if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0) {
+            ++m_at;
+            return;
         }
     }
-
-    const QByteArray& m_bytes;
-    qsizetype m_at;
-};
-
-} // namespace
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,38 @@ namespace zepla::pdf::raw {
 inline bool isSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
 }
+
+// What ends a token besides white space.
+inline bool isDelimiter(char c) {
+    return isSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+struct Token {
+    enum class Kind { Open, Close, Name, String, Word, End }; // Open: "<<" or "["; Word: numbers, keywords
+    Kind kind = Kind::End;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// The tokens of PDF syntax in `bytes` (which must outlive it), one at a time. Strings and comments are
+// skipped whole; after the keyword "stream" the data up to "endstream" is skipped too, whatever its length
+// claims. A string, comment or word that the bytes cut off ends where they do.
+class Lexer {
+public:
+    explicit Lexer(QByteArrayView bytes, qsizetype from = 0) : m_bytes(bytes), m_at(from) {}
+
+    Token next();
+    // Whether `t` is the keyword or number `word`.
+    bool is(const Token& t, const char* word) const;
+    std::optional<std::int64_t> integer(const Token& t) const;
+
+private:
+    void skipString();
+
+    QByteArrayView m_bytes;
+    qsizetype m_at;
+};
 
 // Larger objects than this are not read as bytes: a page dictionary is a few hundred bytes.
 constexpr qsizetype maxObjectSize = 64 * 1024 * 1024;

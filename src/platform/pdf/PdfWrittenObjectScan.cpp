@@ -8,120 +8,29 @@ namespace zepla::pdf {
 
 namespace {
 
-using raw::isSpace;
+using raw::Token;
 
-bool isDelimiter(char c) {
-    return isSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
-}
-
-struct Token {
-    enum class Kind { Open, Close, Name, String, Word, More }; // Open: "<<" or "["; Word: numbers, keywords
-    Kind kind = Kind::More;
-    qsizetype begin = 0;
-    qsizetype end = 0;
-};
-
-// The tokens of the bytes that have come, one at a time; More where a token may go on past them.
+// The tokens of the bytes that have come so far. A token that reaches the end of them may go on in the next
+// ones (a word, a string, "<" of "<<"): it is not taken until more come.
 class Tokens {
 public:
-    explicit Tokens(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit Tokens(QByteArrayView bytes) : m_bytes(bytes), m_lexer(bytes) {}
 
-    Token next() {
-        const qsizetype n = m_bytes.size();
-        for (;;) {
-            while (m_at < n && isSpace(m_bytes[m_at]))
-                ++m_at;
-            if (m_at < n && m_bytes[m_at] == '%') {
-                while (m_at < n && m_bytes[m_at] != '\n' && m_bytes[m_at] != '\r')
-                    ++m_at;
-                if (m_at == n)
-                    return {};
-                continue;
-            }
-            break;
-        }
-        Token t;
-        t.begin = m_at;
-        if (m_at >= n)
-            return {};
-        const char c = m_bytes[m_at];
-        if (c == '<' || c == '>') {
-            if (m_at + 1 >= n)
-                return {};
-            if (m_bytes[m_at + 1] == c) {
-                m_at += 2;
-                t.kind = c == '<' ? Token::Kind::Open : Token::Kind::Close;
-            } else if (c == '<') {
-                const qsizetype close = m_bytes.indexOf('>', m_at);
-                if (close < 0)
-                    return {};
-                m_at = close + 1;
-                t.kind = Token::Kind::String;
-            } else {
-                ++m_at;
-                t.kind = Token::Kind::Word;
-            }
-        } else if (c == '[' || c == ']') {
-            ++m_at;
-            t.kind = c == '[' ? Token::Kind::Open : Token::Kind::Close;
-        } else if (c == '(') {
-            if (!skipString())
-                return {};
-            t.kind = Token::Kind::String;
-        } else if (c == '/' || !isDelimiter(c)) {
-            ++m_at;
-            while (m_at < n && !isDelimiter(m_bytes[m_at]))
-                ++m_at;
-            // A word at the end of the bytes may go on in the next ones.
-            if (m_at == n)
-                return {};
-            t.kind = c == '/' ? Token::Kind::Name : Token::Kind::Word;
-        } else {
-            ++m_at; // a stray ')', '{' or '}'
-            t.kind = Token::Kind::Word;
-        }
-        t.end = m_at;
+    // The next token; nothing when more bytes must come first.
+    std::optional<Token> next() {
+        const Token t = m_lexer.next();
+        if (t.kind == Token::Kind::End || t.end >= m_bytes.size())
+            return std::nullopt;
         return t;
     }
-
-    bool is(const Token& t, QByteArrayView word) const {
-        return t.end - t.begin == word.size() && m_bytes.sliced(t.begin, word.size()) == word;
+    bool is(const Token& t, QByteArrayView text) const {
+        return m_bytes.sliced(t.begin, t.end - t.begin) == text;
     }
-
-    std::optional<qint64> integer(const Token& t) const {
-        if (t.kind != Token::Kind::Word || t.end - t.begin > 18)
-            return std::nullopt;
-        qint64 value = 0;
-        for (qsizetype i = t.begin; i < t.end; ++i) {
-            if (m_bytes[i] < '0' || m_bytes[i] > '9')
-                return std::nullopt;
-            value = value * 10 + (m_bytes[i] - '0');
-        }
-        return value;
-    }
+    std::optional<qint64> integer(const Token& t) const { return m_lexer.integer(t); }
 
 private:
-    // Past a literal string's closing parenthesis; false when the bytes end first.
-    bool skipString() {
-        const qsizetype n = m_bytes.size();
-        int depth = 0;
-        for (; m_at < n; ++m_at) {
-            const char c = m_bytes[m_at];
-            if (c == '\\')
-                ++m_at;
-            else if (c == '(')
-                ++depth;
-            else if (c == ')' && --depth == 0) {
-                ++m_at;
-                return true;
-            }
-        }
-        return false;
-    }
-
     QByteArrayView m_bytes;
-    qsizetype m_at = 0;
+    raw::Lexer m_lexer;
 };
 
 } // namespace
@@ -129,24 +38,27 @@ private:
 ScannedObject scanWrittenObject(QByteArrayView bytes) {
     ScannedObject scanned;
     Tokens tokens(bytes);
-    const Token number = tokens.next(), generation = tokens.next(), obj = tokens.next();
-    if (obj.kind == Token::Kind::More)
+    const std::optional<Token> number = tokens.next(), generation = tokens.next(), obj = tokens.next();
+    if (!number || !generation || !obj)
         return scanned;
-    const std::optional<qint64> n = tokens.integer(number), g = tokens.integer(generation);
-    if (!n || !g || *n <= 0 || *n > 0x7fffffff || *g > 65535 || !tokens.is(obj, "obj")) {
+    const std::optional<qint64> n = tokens.integer(*number), g = tokens.integer(*generation);
+    if (!n || !g || *n <= 0 || *n > 0x7fffffff || *g < 0 || *g > 65535 || !tokens.is(*obj, "obj")) {
         scanned.kind = ScannedObject::Kind::Bad;
         return scanned;
     }
     scanned.number = int(*n);
     scanned.generation = int(*g);
-    scanned.bodyBegin = obj.end;
+    scanned.bodyBegin = obj->end;
     // The stream's /Length is the outermost dictionary's own entry, given as a number, not a reference.
     int depth = 0;
     int index = 0;
     int lengthKeyAt = -2, lengthAt = -3;
-    for (Token t = tokens.next();; t = tokens.next(), ++index) {
+    for (std::optional<Token> next = tokens.next();; next = tokens.next(), ++index) {
+        if (!next)
+            return scanned;
+        const Token& t = *next;
         switch (t.kind) {
-        case Token::Kind::More:
+        case Token::Kind::End:
             return scanned;
         case Token::Kind::Open:
             ++depth;
@@ -172,7 +84,7 @@ ScannedObject scanWrittenObject(QByteArrayView bytes) {
             }
             if (depth == 0 && tokens.is(t, "stream")) {
                 // The data starts after the end of line that follows the keyword.
-                if (t.end >= bytes.size() || (bytes[t.end] == '\r' && t.end + 1 >= bytes.size()))
+                if (bytes[t.end] == '\r' && t.end + 1 >= bytes.size())
                     return scanned;
                 if (bytes[t.end] != '\n' && bytes[t.end] != '\r') {
                     scanned.kind = ScannedObject::Kind::Bad;
@@ -196,15 +108,15 @@ ScannedObject scanWrittenObject(QByteArrayView bytes) {
 
 qsizetype scanStreamEnd(QByteArrayView bytes) {
     Tokens tokens(bytes);
-    const Token endstream = tokens.next();
-    if (endstream.kind == Token::Kind::More)
+    const std::optional<Token> endstream = tokens.next();
+    if (!endstream)
         return 0;
-    if (!tokens.is(endstream, "endstream"))
+    if (!tokens.is(*endstream, "endstream"))
         return -1;
-    const Token endobj = tokens.next();
-    if (endobj.kind == Token::Kind::More)
+    const std::optional<Token> endobj = tokens.next();
+    if (!endobj)
         return 0;
-    return tokens.is(endobj, "endobj") ? endobj.end : -1;
+    return tokens.is(*endobj, "endobj") ? endobj->end : -1;
 }
 
 } // namespace zepla::pdf
