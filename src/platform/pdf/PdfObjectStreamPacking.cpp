@@ -100,6 +100,25 @@ public:
             m_ready.notify_one();
     }
 
+    // Compresses `data` where it is called, as the next data handed over: the last of a file, which nothing
+    // else is left to do beside, is compressed without waking another thread for it.
+    void addHere(QByteArrayView data) {
+        std::optional<QByteArray> compressed = deflatedHere(data);
+        std::lock_guard lock(m_mutex);
+        m_results.push_back(std::move(compressed));
+    }
+
+    // `data` compressed where it is called; nothing where it could not be.
+    std::optional<QByteArray> deflatedHere(QByteArrayView data) {
+        try {
+            if (!m_here)
+                m_here.emplace();
+            return m_here->deflated(data);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+
     // Each data handed over compressed, in order; nothing where it could not be. Waits for them.
     std::vector<std::optional<QByteArray>>& results() {
         {
@@ -138,6 +157,7 @@ private:
     std::condition_variable m_ready;
     std::deque<std::pair<std::size_t, QByteArray>> m_queue;
     std::vector<std::optional<QByteArray>> m_results;
+    std::optional<Deflater> m_here; // the caller's own
     bool m_ended = false;
     const std::size_t m_most = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
     std::vector<std::jthread> m_threads; // last: joined first
@@ -457,13 +477,17 @@ private:
             closeGroup();
     }
 
-    void closeGroup() {
+    // Hands the object stream being filled to a compressor, or compresses it here when it is the `last`.
+    void closeGroup(bool last = false) {
         if (m_groupCount == 0)
             return;
         const qsizetype indexSize = m_index.size();
         m_index.append(m_bodies);
         m_groups.push_back({m_groupCount, indexSize});
-        m_deflaters.add(std::exchange(m_index, {}));
+        if (last)
+            m_deflaters.addHere(std::exchange(m_index, {}));
+        else
+            m_deflaters.add(std::exchange(m_index, {}));
         m_bodies.clear();
         m_groupCount = 0;
     }
@@ -512,7 +536,7 @@ private:
                 m_entries[i] = {0, 0, int(std::min<std::int64_t>(xref->generations[i], 65535))};
         }
 
-        closeGroup();
+        closeGroup(true);
         const int firstStream = int(count);
         for (Entry& e : m_entries)
             if (e.type == 2)
@@ -561,7 +585,7 @@ private:
             for (int i = 0; i < columns; ++i)
                 predicted[i] = char(current[i] - (row > 0 ? current[i - columns] : 0));
         }
-        const std::optional<QByteArray> data = Deflater().deflated(table);
+        const std::optional<QByteArray> data = m_deflaters.deflatedHere(table);
         if (!data)
             return false;
         QByteArray dictionary = "/Type/XRef/Size ";

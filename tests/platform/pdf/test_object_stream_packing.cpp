@@ -16,7 +16,8 @@ using namespace zepla::pdf;
 
 namespace {
 
-constexpr int kPages = 40;
+// Pages enough for two object streams: the first is compressed beside the reading, the last where it ends.
+constexpr int kPages = 450;
 
 QByteArray contentStream(const QByteArray& data) {
     return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -84,7 +85,7 @@ private slots:
         const QByteArray written = writtenFile();
         const std::optional<QByteArray> whole = packed(written, written.size());
         QVERIFY(whole);
-        QVERIFY(whole->contains("/ObjStm"));
+        QCOMPARE(whole->count("/Type/ObjStm"), 2);
         QVERIFY(!whole->contains("/Note"));
         QVERIFY(whole->size() < written.size());
         for (const qsizetype piece : {1, 2, 7, 100, 4096}) {
