@@ -122,13 +122,15 @@ private slots:
                 QCOMPARE(encryptionOf(path), encryptionOf(good));
                 const QByteArray text = runTool("pdftotext", {"-upw", "pw", path, "-"}).out;
                 QCOMPARE(text.count("guarded"), kPages);
-                // The edit is in the document information, and the file identifier is two whole strings.
+                // The edit is in the document information, and the file identifier is two whole strings:
+                // qpdf shows each as hex or, where its bytes are mostly printable, as a literal string.
                 const QByteArray info = runTool("pdfinfo", {"-upw", "pw", path}).out;
                 QVERIFY2(info.contains("Title:           Edited") && info.contains("Author:          Kept"),
                          info.constData());
                 const QByteArray trailer =
                     runTool("qpdf", {"--password=pw", "--show-object=trailer", path}).out;
-                QVERIFY2(QRegularExpression("/ID \\[ *<[0-9a-fA-F]+> *<[0-9a-fA-F]+> *\\]")
+                const QString element = R"((<[0-9a-fA-F]+>|\((?:\\.|[^\\()])*\)))";
+                QVERIFY2(QRegularExpression("/ID \\[ *" + element + " *" + element + " *\\]")
                              .match(QString::fromLatin1(trailer))
                              .hasMatch(),
                          trailer.constData());
