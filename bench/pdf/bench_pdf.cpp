@@ -14,7 +14,7 @@
 // file), with the wall time, processor time and peak resident memory of each and the wall time's ratio to
 // mutool's, what a save costs the user beside it. Without arguments every figure is also taken on the real
 // manuals of Debian's documentation packages that are installed, and the save as processes on a file of 52
-// pages of large pictures made here.
+// pages of large pictures made here; and, once, what starting and ending each process costs without work.
 #include "../support/ProcessorTime.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
@@ -155,6 +155,67 @@ ProcessRun runProcess(const QString& program, const QStringList& args, const QSt
     return run;
 }
 
+// A program run as a process in the comparisons below; `copy`, where there is one, is synced to disk after
+// it within its time.
+struct ProcessSide {
+    const char* name;
+    QString program;
+    QStringList args;
+    QString copy;
+    bool synced = false;
+};
+
+// Runs every side once to warm up, then `rounds` times each, the order turning by one side every round:
+// each side's runs, and whether every one of them succeeded.
+std::pair<std::vector<std::vector<ProcessRun>>, std::vector<bool>>
+runAlternately(const std::vector<ProcessSide>& sides, int rounds) {
+    std::vector<std::vector<ProcessRun>> runs(sides.size());
+    std::vector<bool> ok(sides.size(), true);
+    for (int round = -1; round < rounds; ++round) {
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t i = (k + std::size_t(std::max(round, 0))) % sides.size();
+            const ProcessRun run =
+                runProcess(sides[i].program, sides[i].args, sides[i].synced ? sides[i].copy : QString());
+            ok[i] = ok[i] && run.ok;
+            if (round >= 0)
+                runs[i].push_back(run);
+        }
+    }
+    return {runs, ok};
+}
+
+double medianOf(const std::vector<ProcessRun>& runs, double ProcessRun::*figure) {
+    std::vector<double> values;
+    for (const ProcessRun& run : runs)
+        values.push_back(run.*figure);
+    return median(values);
+}
+
+// What a process costs before and after its work: the save tool and mutool each started without arguments,
+// loading their libraries, printing their usage and ending. Part of every save as processes below, and none
+// of a save in the running application.
+void compareStarts(int rounds) {
+    if (QStandardPaths::findExecutable("mutool").isEmpty())
+        return;
+    const std::vector<ProcessSide> sides{
+        {"zepla's save tool", QCoreApplication::applicationDirPath() + "/bench_pdf_save_tool", {}, {}},
+        {"mutool", "mutool", {}, {}},
+    };
+    const auto [runs, ok] = runAlternately(sides, rounds);
+    std::printf("process start and exit without work (each prints its usage), medians of %d alternating runs "
+                "(load %s):\n",
+                rounds, qPrintable(loadAverage()));
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        if (!ok[i])
+            std::printf("  %-44s failed\n", sides[i].name);
+        else
+            std::printf("  %-44s %7.1f ms wall %7.1f ms processor %7.1f MB peak RSS\n", sides[i].name,
+                        medianOf(runs[i], &ProcessRun::wallMs), medianOf(runs[i], &ProcessRun::processorMs),
+                        medianOf(runs[i], &ProcessRun::peakMb));
+    }
+    std::printf("\n");
+}
+
 // Zepla's save as the application saves (open, save into a file beside the target, read it back and check it,
 // replace the target) beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite,
 // write the file), each a process of its own, in alternating order after a warm-up: medians of wall time, of
@@ -167,14 +228,7 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
     const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-p", password};
     const QStringList qpdfPassword =
         password.isEmpty() ? QStringList() : QStringList{"--password=" + password};
-    struct Side {
-        const char* name;
-        QString program;
-        QStringList args;
-        QString copy;
-        bool synced = false; // the copy synced to disk after the program, in its time
-    };
-    const std::vector<Side> sides{
+    const std::vector<ProcessSide> sides{
         {"zepla: open, save with read-back, replace",
          saveTool,
          pw + QStringList{path, dir.filePath("ours.pdf")},
@@ -195,36 +249,22 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
         std::printf("mutool or qpdf is not installed: no process comparison\n\n");
         return;
     }
-    std::vector<std::vector<ProcessRun>> runs(sides.size());
-    std::vector<bool> ok(sides.size(), true);
-    for (int round = -1; round < rounds; ++round) {
-        for (std::size_t k = 0; k < sides.size(); ++k) {
-            const std::size_t i = (k + std::size_t(std::max(round, 0))) % sides.size();
-            const ProcessRun run =
-                runProcess(sides[i].program, sides[i].args, sides[i].synced ? sides[i].copy : QString());
-            ok[i] = ok[i] && run.ok;
-            if (round >= 0)
-                runs[i].push_back(run);
-        }
-    }
-    auto medianOf = [&](std::size_t i, double ProcessRun::*figure) {
-        std::vector<double> values;
-        for (const ProcessRun& run : runs[i])
-            values.push_back(run.*figure);
-        return ok[i] ? median(values) : -1;
+    const auto [runs, ok] = runAlternately(sides, rounds);
+    auto medianOfSide = [&](std::size_t i, double ProcessRun::*figure) {
+        return ok[i] ? medianOf(runs[i], figure) : -1;
     };
     std::printf("as processes, medians of %d alternating runs after a warm-up (load %s):\n", rounds,
                 qPrintable(loadAverage()));
     std::printf("  %-44s %10s %10s %8s %8s %10s %12s\n", "", "wall", "processor", "x mutool", "x synced",
                 "peak RSS", "bytes");
-    const double mutoolWall = medianOf(1, &ProcessRun::wallMs);
-    const double syncedWall = medianOf(2, &ProcessRun::wallMs);
+    const double mutoolWall = medianOfSide(1, &ProcessRun::wallMs);
+    const double syncedWall = medianOfSide(2, &ProcessRun::wallMs);
     auto ratio = [](double wall, double peer) { return peer > 0 && wall > 0 ? wall / peer : 0.0; };
     for (std::size_t i = 0; i < sides.size(); ++i) {
-        const double wall = medianOf(i, &ProcessRun::wallMs);
+        const double wall = medianOfSide(i, &ProcessRun::wallMs);
         std::printf("  %-44s %7.1f ms %7.1f ms %7.2fx %7.2fx %7.1f MB %12lld\n", sides[i].name, wall,
-                    medianOf(i, &ProcessRun::processorMs), ratio(wall, mutoolWall), ratio(wall, syncedWall),
-                    medianOf(i, &ProcessRun::peakMb), fileSize(sides[i].copy));
+                    medianOfSide(i, &ProcessRun::processorMs), ratio(wall, mutoolWall), ratio(wall, syncedWall),
+                    medianOfSide(i, &ProcessRun::peakMb), fileSize(sides[i].copy));
     }
     std::printf("\n");
 }
@@ -547,6 +587,7 @@ int main(int argc, char** argv) {
     if (app.arguments().size() > 1)
         return 0;
     // Real manuals: drawn and saved beside plain MuPDF, and saved as the application saves them.
+    compareStarts(kOpenRounds);
     for (const char* manual : kRealManuals) {
         if (QFileInfo::exists(manual))
             benchmark(manual, password, dir);
