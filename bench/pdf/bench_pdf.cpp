@@ -141,7 +141,8 @@ struct ProcessRun {
 ProcessRun runProcess(const QString& program, const QStringList& args, const QString& synced = {}) {
     QProcess p;
     const QStringList sync = synced.isEmpty() ? QStringList() : QStringList{"--sync", synced};
-    p.start(QCoreApplication::applicationDirPath() + "/bench_pdf_peak_tool", sync + QStringList{program} + args);
+    p.start(QCoreApplication::applicationDirPath() + "/bench_pdf_peak_tool",
+            sync + QStringList{program} + args);
     ProcessRun run;
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return run;
@@ -229,10 +230,8 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
     const QStringList qpdfPassword =
         password.isEmpty() ? QStringList() : QStringList{"--password=" + password};
     const std::vector<ProcessSide> sides{
-        {"zepla: open, save with read-back, replace",
-         saveTool,
-         pw + QStringList{path, dir.filePath("ours.pdf")},
-         dir.filePath("ours.pdf")},
+        {"zepla: open, save with read-back, replace", saveTool,
+         pw + QStringList{path, dir.filePath("ours.pdf")}, dir.filePath("ours.pdf")},
         {"mutool clean -gz", "mutool",
          QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("clean.pdf")},
          dir.filePath("clean.pdf")},
@@ -263,8 +262,8 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const double wall = medianOfSide(i, &ProcessRun::wallMs);
         std::printf("  %-44s %7.1f ms %7.1f ms %7.2fx %7.2fx %7.1f MB %12lld\n", sides[i].name, wall,
-                    medianOfSide(i, &ProcessRun::processorMs), ratio(wall, mutoolWall), ratio(wall, syncedWall),
-                    medianOfSide(i, &ProcessRun::peakMb), fileSize(sides[i].copy));
+                    medianOfSide(i, &ProcessRun::processorMs), ratio(wall, mutoolWall),
+                    ratio(wall, syncedWall), medianOfSide(i, &ProcessRun::peakMb), fileSize(sides[i].copy));
     }
     std::printf("\n");
 }

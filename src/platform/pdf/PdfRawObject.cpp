@@ -48,25 +48,31 @@ Token Lexer::next() {
         t.kind = Token::Kind::Word;
     }
     t.end = m_at;
-    if (is(t, "stream")) {
+    if (m_skipsStreamData && is(t, "stream")) {
         const qsizetype data = m_bytes.indexOf("endstream", m_at);
         m_at = data < 0 ? n : data;
     }
     return t;
 }
 
-bool Lexer::is(const Token& t, const char* word) const {
-    const qsizetype length = qsizetype(qstrlen(word));
-    return t.kind == Token::Kind::Word && t.end - t.begin == length &&
-           m_bytes.sliced(t.begin, length) == QByteArrayView(word, length);
-}
-
 std::optional<std::int64_t> Lexer::integer(const Token& t) const {
+    // A sign, then one to 18 digits: too few for the value to overflow.
     if (t.kind != Token::Kind::Word || t.end - t.begin > 18)
         return std::nullopt;
-    bool ok = false;
-    const std::int64_t value = m_bytes.sliced(t.begin, t.end - t.begin).toLongLong(&ok);
-    return ok ? std::optional(value) : std::nullopt;
+    qsizetype at = t.begin;
+    const bool negative = m_bytes[at] == '-';
+    if (negative || m_bytes[at] == '+')
+        ++at;
+    if (at == t.end)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; at < t.end; ++at) {
+        const char c = m_bytes[at];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
 }
 
 void Lexer::skipString() {

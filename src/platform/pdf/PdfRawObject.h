@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,14 +35,21 @@ struct Token {
 
 // The tokens of PDF syntax in `bytes` (which must outlive it), one at a time. Strings and comments are
 // skipped whole; after the keyword "stream" the data up to "endstream" is skipped too, whatever its length
-// claims. A string, comment or word that the bytes cut off ends where they do.
+// claims, unless the data is `Left` to the caller, who reads it by its length. A string, comment or word that
+// the bytes cut off ends where they do.
 class Lexer {
 public:
-    explicit Lexer(QByteArrayView bytes, qsizetype from = 0) : m_bytes(bytes), m_at(from) {}
+    enum class StreamData { Skipped, Left };
+
+    explicit Lexer(QByteArrayView bytes, qsizetype from = 0, StreamData streamData = StreamData::Skipped)
+        : m_bytes(bytes), m_at(from), m_skipsStreamData(streamData == StreamData::Skipped) {}
 
     Token next();
     // Whether `t` is the keyword or number `word`.
-    bool is(const Token& t, const char* word) const;
+    bool is(const Token& t, std::string_view word) const {
+        return t.kind == Token::Kind::Word && std::size_t(t.end - t.begin) == word.size() &&
+               std::equal(word.begin(), word.end(), m_bytes.data() + t.begin);
+    }
     std::optional<std::int64_t> integer(const Token& t) const;
 
 private:
@@ -48,6 +57,7 @@ private:
 
     QByteArrayView m_bytes;
     qsizetype m_at;
+    bool m_skipsStreamData;
 };
 
 // Larger objects than this are not read as bytes: a page dictionary is a few hundred bytes.

@@ -2,7 +2,9 @@
 
 #include "PdfRawObject.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace zepla::pdf {
 
@@ -14,7 +16,9 @@ using raw::Token;
 // ones (a word, a string, "<" of "<<"): it is not taken until more come.
 class Tokens {
 public:
-    explicit Tokens(QByteArrayView bytes) : m_bytes(bytes), m_lexer(bytes) {}
+    // The data after "stream" is left alone: the scan ends at that keyword, and the data is taken by its
+    // /Length.
+    explicit Tokens(QByteArrayView bytes) : m_bytes(bytes), m_lexer(bytes, 0, raw::Lexer::StreamData::Left) {}
 
     // The next token; nothing when more bytes must come first.
     std::optional<Token> next() {
@@ -23,8 +27,9 @@ public:
             return std::nullopt;
         return t;
     }
-    bool is(const Token& t, QByteArrayView text) const {
-        return m_bytes.sliced(t.begin, t.end - t.begin) == text;
+    bool is(const Token& t, std::string_view text) const {
+        return std::size_t(t.end - t.begin) == text.size() &&
+               std::equal(text.begin(), text.end(), m_bytes.data() + t.begin);
     }
     std::optional<qint64> integer(const Token& t) const { return m_lexer.integer(t); }
 

@@ -138,6 +138,49 @@ private slots:
         QVERIFY(raw::objectBody(file.left(five - 8), four, 4, 0).isEmpty()); // no end
     }
 
+    void tokensReadAsBytes_data() {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<qint64>("number"); // -1: not a number
+        QTest::newRow("digits") << QByteArray("12") << qint64(12);
+        QTest::newRow("leading zeros") << QByteArray("0012") << qint64(12);
+        QTest::newRow("negative") << QByteArray("-3") << qint64(-3);
+        QTest::newRow("plus sign") << QByteArray("+7") << qint64(7);
+        QTest::newRow("eighteen digits") << QByteArray("123456789012345678") << qint64(123456789012345678);
+        QTest::newRow("nineteen digits") << QByteArray("1234567890123456789") << qint64(-1);
+        QTest::newRow("sign alone") << QByteArray("-") << qint64(-1);
+        QTest::newRow("real") << QByteArray("1.5") << qint64(-1);
+        QTest::newRow("digits then letters") << QByteArray("12a") << qint64(-1);
+        QTest::newRow("keyword") << QByteArray("obj") << qint64(-1);
+        QTest::newRow("name") << QByteArray("/12") << qint64(-1);
+    }
+
+    void tokensReadAsBytes() {
+        QFETCH(QByteArray, token);
+        QFETCH(qint64, number);
+        const QByteArray bytes = token + " ";
+        raw::Lexer lexer(bytes);
+        const raw::Token t = lexer.next();
+        QCOMPARE(t.end, token.size());
+        const std::optional<std::int64_t> read = lexer.integer(t);
+        QCOMPARE(read.value_or(-1), number);
+        QCOMPARE(lexer.is(t, "obj"), token == "obj");
+    }
+
+    // Stream data is skipped up to "endstream" unless left to the reader, who takes it by its length.
+    void streamDataSkippedOrLeft() {
+        const QByteArray bytes = "<< /Length 9 >>\nstream\nendobj R\nendstream\nendobj";
+        for (const auto data : {raw::Lexer::StreamData::Skipped, raw::Lexer::StreamData::Left}) {
+            raw::Lexer lexer(bytes, 0, data);
+            raw::Token t;
+            do
+                t = lexer.next();
+            while (!lexer.is(t, "stream"));
+            const raw::Token after = lexer.next();
+            QCOMPARE(lexer.is(after, "endstream"), data == raw::Lexer::StreamData::Skipped);
+            QCOMPARE(lexer.is(after, "endobj"), data == raw::Lexer::StreamData::Left);
+        }
+    }
+
     void entriesSetAsBytes_data() {
         QTest::addColumn<QByteArray>("dictionary");
         QTest::addColumn<QByteArray>("expected");
