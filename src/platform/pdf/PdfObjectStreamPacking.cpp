@@ -289,9 +289,18 @@ public:
         m_ready.notify_one();
     }
 
+    // Whatever of the write the packing's thread has not yet taken is read here, where the caller would
+    // otherwise wait for that thread to be woken and scheduled: on a busy machine it may not be for a while.
     bool packed() {
-        if (m_thread.joinable())
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard working(m_working);
+                while (readNextWaiting()) {
+                }
+                finish();
+            }
             m_thread.join();
+        }
         return m_packed;
     }
 
@@ -300,25 +309,43 @@ private:
 
     void run() {
         for (;;) {
-            QByteArray bytes;
             {
                 std::unique_lock lock(m_mutex);
                 m_ready.wait(lock, [&] { return !m_queue.empty() || m_ended; });
-                if (m_queue.empty())
-                    break;
-                bytes = std::move(m_queue.front());
-                m_queue.pop_front();
-                m_waiting -= bytes.size();
             }
-            m_room.notify_one();
-            bool read = false;
-            try {
-                read = this->read(bytes, false);
-            } catch (const std::bad_alloc&) {
-            }
-            if (!read)
-                giveUp();
+            std::lock_guard working(m_working);
+            // Nothing waits only once the write is over: only then does the caller read what waits.
+            if (!readNextWaiting())
+                return finish();
         }
+    }
+
+    // Reads the next bytes waiting to be read, under `m_working`: false when none wait.
+    bool readNextWaiting() {
+        QByteArray bytes;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty())
+                return false;
+            bytes = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_waiting -= bytes.size();
+        }
+        m_room.notify_one();
+        bool read = false;
+        try {
+            read = this->read(bytes, false);
+        } catch (const std::bad_alloc&) {
+        }
+        if (!read)
+            giveUp();
+        return true;
+    }
+
+    // Once the write is over and all of it read, under `m_working`: the first call packs.
+    void finish() {
+        if (std::exchange(m_finished, true))
+            return;
         bool whole = false;
         {
             std::lock_guard lock(m_mutex);
@@ -605,6 +632,9 @@ private:
     PackedOutput m_out;
     const std::unordered_set<int> m_keepPlain;
 
+    // Held while the write's bytes are read and while the packing finishes, by the packing's thread or by the
+    // caller once the write is over: bytes are read in the order they came, and the packing finishes once.
+    std::mutex m_working;
     // Between the write and the packing.
     std::mutex m_mutex;
     std::condition_variable m_ready, m_room;
@@ -612,7 +642,7 @@ private:
     qsizetype m_waiting = 0;
     bool m_ended = false, m_whole = false, m_gaveUp = false;
 
-    // The packing's own.
+    // The packing's own, under `m_working`.
     Phase m_phase = Phase::Header;
     QByteArray m_pending; // the write from m_offset on, not yet taken
     qint64 m_offset = 0;
@@ -626,7 +656,7 @@ private:
     int m_groupCount = 0;
     std::vector<Group> m_groups;
     Deflaters m_deflaters;
-    bool m_packed = false;
+    bool m_finished = false, m_packed = false;
 
     std::thread m_thread; // last: it starts once all else is made
 };

@@ -26,11 +26,13 @@ public:
     // behind, so that a large file is never held whole.
     void take(QByteArrayView bytes) noexcept;
 
-    // The write is over, having put out the whole file when `whole`; the packing finishes on its thread.
+    // The write is over, having put out the whole file when `whole`; the packing goes on finishing on its
+    // thread.
     void end(bool whole);
-    // Waits for the packing, once the write is over: true when `target` holds the file packed, smaller than
-    // it was written. False when the bytes were not laid out as MuPDF writes a whole file (the table at its
-    // end must place every object where it was found), or the device did not take them.
+    // Finishes the packing once the write is over, reading here what the packing's thread has not yet taken:
+    // true when `target` holds the file packed, smaller than it was written. False when the bytes were not
+    // laid out as MuPDF writes a whole file (the table at its end must place every object where it was
+    // found), or the device did not take them.
     bool packed();
 
 private:
