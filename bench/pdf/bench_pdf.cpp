@@ -42,6 +42,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace zepla::pdf;
@@ -166,8 +167,16 @@ struct ProcessSide {
     bool synced = false;
 };
 
+// Syncs `path` to disk outside any side's time. A copy left in the page cache is written out by the system
+// after its program has ended, while the next side runs: whichever side follows would pay for it.
+void syncUntimed(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        ::fdatasync(file.handle());
+}
+
 // Runs every side once to warm up, then `rounds` times each, the order turning by one side every round:
-// each side's runs, and whether every one of them succeeded.
+// each side's runs, and whether every one of them succeeded. Every copy is on disk before the next side runs.
 std::pair<std::vector<std::vector<ProcessRun>>, std::vector<bool>>
 runAlternately(const std::vector<ProcessSide>& sides, int rounds) {
     std::vector<std::vector<ProcessRun>> runs(sides.size());
@@ -177,6 +186,8 @@ runAlternately(const std::vector<ProcessSide>& sides, int rounds) {
             const std::size_t i = (k + std::size_t(std::max(round, 0))) % sides.size();
             const ProcessRun run =
                 runProcess(sides[i].program, sides[i].args, sides[i].synced ? sides[i].copy : QString());
+            if (!sides[i].synced && !sides[i].copy.isEmpty())
+                syncUntimed(sides[i].copy);
             ok[i] = ok[i] && run.ok;
             if (round >= 0)
                 runs[i].push_back(run);
