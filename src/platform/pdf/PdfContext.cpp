@@ -4,14 +4,40 @@
 #include <malloc.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
-#include <mutex>
 
 namespace zepla::pdf {
 
 namespace {
 
-std::array<std::mutex, FZ_LOCK_MAX> g_locks;
+// MuPDF takes its allocation lock around every allocation and every change of a count of references: millions
+// of times in a save of a long document. A lock of one atomic word, taken with one exchange where no other
+// thread holds it, costs less than a pthread mutex, which also keeps its owner and its users; a thread that
+// finds it held sleeps on it (0: free, 1: held, 2: held with others waiting).
+class Lock {
+public:
+    void lock() {
+        int state = 0;
+        if (m_state.compare_exchange_strong(state, 1, std::memory_order_acquire))
+            return;
+        if (state != 2)
+            state = m_state.exchange(2, std::memory_order_acquire);
+        while (state != 0) {
+            m_state.wait(2, std::memory_order_relaxed);
+            state = m_state.exchange(2, std::memory_order_acquire);
+        }
+    }
+    void unlock() {
+        if (m_state.exchange(0, std::memory_order_release) == 2)
+            m_state.notify_one();
+    }
+
+private:
+    std::atomic<int> m_state{0};
+};
+
+std::array<Lock, FZ_LOCK_MAX> g_locks;
 
 void lockMutex(void*, int lock) {
     g_locks[lock].lock();
