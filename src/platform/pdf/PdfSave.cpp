@@ -509,6 +509,13 @@ bool readDamaged(const Access& a) {
            !a.impl().unreadablePages.empty() || !a.impl().pagesFromQpdf.empty();
 }
 
+// Whether the document is still what its file holds: nothing was edited, the reading of the file needed no
+// mending, and the copy keeps the file's protection. The file is then a copy as faithful as any written.
+bool unchangedFromFile(const Access& a, const SaveOptions& options) {
+    return !a.impl().fileBytes.isEmpty() && a.impl().revision == 0 &&
+           options.encryption == SaveOptions::Encryption::Keep && !readDamaged(a);
+}
+
 // `named`: what each page's /Contents named before the write. Where MuPDF's reading of the file shows damage
 // (`readDamaged`, or content of a page that cannot be read whole or does not load), the copy is to show what
 // qpdf reads of the file too.
@@ -1101,18 +1108,28 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         copy.value()->release();
         return verified;
     };
+    // A save that changed nothing must not come out larger than the file: packed anew at a middle level, a
+    // small file that was packed at zlib's best gains some bytes. The file itself, checked like any copy,
+    // then takes the copy's place. False when it could not, the packed copy gone.
+    auto fileWhereSmaller = [&] {
+        const QByteArray& file = a.impl().fileBytes;
+        if (!unchangedFromFile(a, options) || file.size() >= target.size())
+            return true;
+        return emptied(target) && target.write(file) == file.size() && target.flush() &&
+               bool(verifiedCopy(Origin::SourceObjects));
+    };
     // An encrypted copy of a file that came with object streams goes through qpdf instead, so that it does
     // not grow by half on every save; they announce themselves in a dictionary, which is never compressed
     // itself.
     if (packs) {
         if (packer && packer->packed() && target.flush()) {
-            if (verifiedCopy(Origin::SourceObjects))
+            if (verifiedCopy(Origin::SourceObjects) && fileWhereSmaller())
                 return {};
         } else if (encryptsCopy &&
                    MappedFile::lastIndexOf(a.impl().fileBytes, "/ObjStm", a.impl().mapping.get()) >= 0) {
             if (auto packed = rewriteWithQpdf(firstWrite.bytes(), password, QpdfObjectStreams::Generate);
                 packed && emptied(target) && target.write(packed.value()) == packed.value().size() &&
-                verifiedCopy(Origin::Unknown))
+                verifiedCopy(Origin::Unknown) && fileWhereSmaller())
                 return {};
         }
         if (!emptied(target) || !copyInto(target, *scratch, firstWrite))

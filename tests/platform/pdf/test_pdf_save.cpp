@@ -373,25 +373,33 @@ private slots:
     }
 
     // A real manual packed into object streams at zlib's best level (by pdfTeX as shipped, or by qpdf with
-    // a password) comes out no larger from a save that changed nothing, and reads as before in qpdf.
+    // a password) comes out no larger from a save that changed nothing, and reads as before in qpdf. Its first
+    // pages packed by qpdf are a small file that a packing anew made some bytes larger: the file itself is
+    // kept. A save after an edit writes the edit.
     void unchangedSaveOfAPackedManualDoesNotGrow_data() {
         QTest::addColumn<QStringList>("encryption");
-        QTest::newRow("as shipped") << QStringList();
-        QTest::newRow("AES 256") << QStringList{"--encrypt", "pw", "owner", "256", "--"};
+        QTest::addColumn<QString>("pages");
+        QTest::newRow("as shipped") << QStringList() << QString();
+        QTest::newRow("AES 256") << QStringList{"--encrypt", "pw", "owner", "256", "--"} << QString();
+        QTest::newRow("first pages") << QStringList() << "1-2";
+        QTest::newRow("first pages, AES 256") << QStringList{"--encrypt", "pw", "owner", "256", "--"} << "1-2";
     }
 
     void unchangedSaveOfAPackedManualDoesNotGrow() {
         QFETCH(QStringList, encryption);
+        QFETCH(QString, pages);
         QString path = "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
         if (!QFileInfo(path).isFile())
             QFAIL("libtasn1.pdf is needed (scripts/setup installs libtasn1-doc)");
-        if (!encryption.isEmpty()) {
-            const QString packed = m_dir.filePath("encrypted-manual.pdf");
-            QCOMPARE(
-                run("qpdf", encryption + QStringList{"--object-streams=generate", "--compression-level=9",
-                                                     "--recompress-flate", path, packed})
-                    .exitCode,
-                0);
+        if (!encryption.isEmpty() || !pages.isEmpty()) {
+            const QString packed = m_dir.filePath("repacked-manual.pdf");
+            const QStringList input =
+                pages.isEmpty() ? QStringList{path} : QStringList{"--empty", "--pages", path, pages, "--"};
+            QCOMPARE(run("qpdf", encryption + QStringList{"--object-streams=generate", "--compression-level=9",
+                                                          "--recompress-flate"} +
+                                     input + QStringList{packed})
+                         .exitCode,
+                     0);
             path = packed;
         }
         QFile file(path);
@@ -407,6 +415,12 @@ private slots:
         auto reopened = openOrFail(saved);
         QCOMPARE(reopened->isLocked(), !encryption.isEmpty());
         QCOMPARE(run("qpdf", {"--check", "--password=pw", write("manual.pdf", saved)}).exitCode, 0);
+
+        QVERIFY(d->setInfoValue("Title", "Edited").ok());
+        auto edited = openOrFail(d->save().value());
+        if (edited->isLocked())
+            QVERIFY(edited->authenticate("pw"));
+        QCOMPARE(edited->infoValue("Title"), QStringLiteral("Edited"));
     }
 
     // A file without pages opens in no reader: a document read from a file whose every page was taken out is
