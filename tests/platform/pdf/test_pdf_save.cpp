@@ -373,16 +373,17 @@ private slots:
     }
 
     // A real manual packed into object streams at zlib's best level (by pdfTeX as shipped, or by qpdf with
-    // a password) comes out no larger from a save that changed nothing, and reads as before in qpdf. Its first
-    // pages packed by qpdf are a small file that a packing anew made some bytes larger: the file itself is
-    // kept. A save after an edit writes the edit.
+    // a password) comes out no larger from a save that changed nothing, and reads as before in qpdf. Its
+    // first pages packed by qpdf are a small file that a packing anew made some bytes larger: the file itself
+    // is kept. A save after an edit writes the edit.
     void unchangedSaveOfAPackedManualDoesNotGrow_data() {
         QTest::addColumn<QStringList>("encryption");
         QTest::addColumn<QString>("pages");
         QTest::newRow("as shipped") << QStringList() << QString();
         QTest::newRow("AES 256") << QStringList{"--encrypt", "pw", "owner", "256", "--"} << QString();
         QTest::newRow("first pages") << QStringList() << "1-2";
-        QTest::newRow("first pages, AES 256") << QStringList{"--encrypt", "pw", "owner", "256", "--"} << "1-2";
+        QTest::newRow("first pages, AES 256")
+            << QStringList{"--encrypt", "pw", "owner", "256", "--"} << "1-2";
     }
 
     void unchangedSaveOfAPackedManualDoesNotGrow() {
@@ -395,8 +396,9 @@ private slots:
             const QString packed = m_dir.filePath("repacked-manual.pdf");
             const QStringList input =
                 pages.isEmpty() ? QStringList{path} : QStringList{"--empty", "--pages", path, pages, "--"};
-            QCOMPARE(run("qpdf", encryption + QStringList{"--object-streams=generate", "--compression-level=9",
-                                                          "--recompress-flate"} +
+            QCOMPARE(run("qpdf", encryption +
+                                     QStringList{"--object-streams=generate", "--compression-level=9",
+                                                 "--recompress-flate"} +
                                      input + QStringList{packed})
                          .exitCode,
                      0);
