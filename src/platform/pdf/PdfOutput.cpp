@@ -9,41 +9,44 @@ namespace zepla::pdf {
 
 namespace {
 
-// Where an output's bytes go.
+// Where an output's bytes go: into a device, with or without a function handed them too, or to a function
+// only.
 struct Sink {
-    QIODevice& device;
+    QIODevice* device;
     std::function<void(QByteArrayView)> alsoTo;
+    int64_t written = 0; // where there is no device
 };
 
 void writeBytes(fz_context* ctx, void* state, const void* data, size_t size) {
     auto* sink = static_cast<Sink*>(state);
     bool written = true;
     try {
-        written = sink->device.write(static_cast<const char*>(data), qint64(size)) == qint64(size);
+        if (sink->device)
+            written = sink->device->write(static_cast<const char*>(data), qint64(size)) == qint64(size);
         if (written && sink->alsoTo)
             sink->alsoTo(QByteArrayView(static_cast<const char*>(data), qsizetype(size)));
+        sink->written += int64_t(size);
     } catch (const std::bad_alloc&) {
         written = false;
     }
     // Thrown outside the catch block: MuPDF's error leaves this frame with longjmp.
     if (!written)
         fz_throw(ctx, FZ_ERROR_GENERIC, "the file could not be written: %s",
-                 qPrintable(sink->device.errorString()));
+                 sink->device ? qPrintable(sink->device->errorString()) : "out of memory");
 }
 
 int64_t tellBytes(fz_context*, void* state) {
-    return static_cast<Sink*>(state)->device.pos();
+    const auto* sink = static_cast<Sink*>(state);
+    return sink->device ? sink->device->pos() : sink->written;
 }
 
 void dropSink(fz_context*, void* state) {
     delete static_cast<Sink*>(state);
 }
 
-} // namespace
-
-fz_output* newOutputInto(fz_context* ctx, QIODevice& device, std::function<void(QByteArrayView)> alsoTo) {
-    auto* sink = new Sink{device, std::move(alsoTo)};
+fz_output* newOutput(fz_context* ctx, Sink* sink) {
     fz_output* out = nullptr;
+    fz_var(out);
     fz_try(ctx) {
         // MuPDF's own buffer gathers the many small writes of an object into fewer ones.
         out = fz_new_output(ctx, 64 * 1024, sink, writeBytes, nullptr, dropSink);
@@ -54,6 +57,16 @@ fz_output* newOutputInto(fz_context* ctx, QIODevice& device, std::function<void(
     }
     out->tell = tellBytes;
     return out;
+}
+
+} // namespace
+
+fz_output* newOutputInto(fz_context* ctx, QIODevice& device, std::function<void(QByteArrayView)> alsoTo) {
+    return newOutput(ctx, new Sink{&device, std::move(alsoTo)});
+}
+
+fz_output* newOutputTo(fz_context* ctx, std::function<void(QByteArrayView)> to) {
+    return newOutput(ctx, new Sink{nullptr, std::move(to)});
 }
 
 void WriteBack::appended() {

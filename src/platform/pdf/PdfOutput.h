@@ -15,6 +15,9 @@ namespace zepla::pdf {
 // full disk, memory run out) raises MuPDF's error. `alsoTo`, when given, is handed each piece the device
 // took, in order. Dropped with fz_drop_output once closed.
 fz_output* newOutputInto(fz_context* ctx, QIODevice& device, std::function<void(QByteArrayView)> alsoTo = {});
+// An output whose bytes are only handed to `to`, each piece in order, its position counted here. A piece `to`
+// cannot take (memory run out) raises MuPDF's error.
+fz_output* newOutputTo(fz_context* ctx, std::function<void(QByteArrayView)> to);
 
 // Has the system start writing a file's bytes to the disk as they are appended, some megabytes at a time,
 // without waiting for it: syncing the whole file afterwards then waits for little more than its last bytes.

@@ -946,8 +946,7 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
 // rewritten file, unless the copy is to have another encryption or the page was drawn on: it is then written
 // as qpdf reads it, where qpdf can (PdfPagesFromQpdf.cpp), and blank only where no reader shows anything of
 // it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
-// MuPDF writes into a scratch file, and the packing takes its bytes into `target` as they come: neither is
-// held in memory.
+// The packing takes MuPDF's write into `target` as it comes, and the write is not held in memory.
 Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const {
     Access a(*this);
     // Whatever the save changes in the document happens under this access, before the bytes are taken.
@@ -1005,95 +1004,111 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // A file whose reading shows damage is read by qpdf too, beside the write.
     if (readDamaged(a))
         readFileIndependently(a);
-    const QString folder =
-        target.fileName().isEmpty() ? QString() : QFileInfo(target.fileName()).absolutePath();
-    std::vector<BlankedReference> blanked;
-    fz_output* out = nullptr;
     // Writing with another encryption puts the new /Encrypt into the live document's trailer (or takes it
     // out). Left there, the next ordinary save would claim an encryption the file does not have, or drop the
     // one it has; so the trailer's own entry is put back afterwards.
     const bool changesEncryption = options.encryption != SaveOptions::Encryption::Keep;
-    pdf_obj* ownEncryption = nullptr;
     CarriedPages carried = CarriedPages::plan(a, options);
-    // MuPDF writes into a scratch file beside the target, which is kept for a copy whose packing does not
-    // hold up, while its bytes are packed into the target. One that is not packed (pages
-    // carried as the file held them sit in a section appended to it, which neither the packing nor qpdf
-    // keeps) or need not be (a file of pictures, whose dictionaries are a sliver of it) goes straight into
-    // the target: a large file is not written twice.
+    const bool encryptsCopy =
+        options.encryption == SaveOptions::Encryption::Aes256 ||
+        (options.encryption == SaveOptions::Encryption::Keep && isEncryptedFile(a.ctx, a.doc()));
+    // Dictionaries packed together take a fraction of their room. A copy is packed unless pages carried as
+    // the file held them sit in a section appended to it (which neither the packing nor qpdf keeps), or it
+    // need not be: a file of pictures, whose dictionaries are a sliver of it.
     const bool packs = carried.empty() && !mostlyPictures(a);
+    // An unencrypted copy is packed as MuPDF writes it, on a thread of its own, straight into the target: its
+    // bytes are written once. Packing is for size only: a packed copy that does not hold up is written again,
+    // unpacked, which is just as good.
+    std::optional<ObjectStreamPacker> packer;
+    // An encrypted copy of a file that came with object streams is packed by qpdf instead, so that it does
+    // not grow by half on every save: MuPDF writes it into a scratch file beside the target, kept for a copy
+    // whose packing does not hold up. The streams announce themselves in a dictionary, which is never
+    // compressed itself. Any other copy goes straight into the target.
     std::unique_ptr<QFile> scratch;
-    if (packs) {
-        auto made = scratchFile(folder);
+    if (packs && !encryptsCopy) {
+        packer.emplace(target, pageTreeObjects(a));
+    } else if (packs && MappedFile::lastIndexOf(a.impl().fileBytes, "/ObjStm", a.impl().mapping.get()) >= 0) {
+        auto made = scratchFile(target.fileName().isEmpty() ? QString()
+                                                            : QFileInfo(target.fileName()).absolutePath());
         if (!made)
             return made.error();
         scratch = std::move(made).value();
     }
-    QFileDevice& first = packs ? *scratch : target;
+    QFileDevice& first = scratch ? *scratch : target;
     takeUnreadablePagesFromQpdf(a, carried.pageObjects());
     const NamedContents named(a);
-    carried.holdReferences(a);
-    if (!a.impl().removedPages.empty())
-        blankReferencesToRemovedObjects(a.ctx, a.doc(), RemovedObjects(a.ctx, a.doc(), a.impl().removedPages),
-                                        blanked);
-    const bool encryptsCopy =
-        options.encryption == SaveOptions::Encryption::Aes256 ||
-        (options.encryption == SaveOptions::Encryption::Keep && isEncryptedFile(a.ctx, a.doc()));
     std::array<quint32, 4> random{};
     QRandomGenerator::system()->fillRange(random.data(), random.size());
-    // Dictionaries packed together take a fraction of their room: MuPDF's write is packed into `target` as
-    // it comes, where the copy is not encrypted, on a thread of its own. Packing is for size only: a packed
-    // copy that does not hold up leaves the larger file, which is just as good.
-    std::optional<ObjectStreamPacker> packer;
-    if (packs && !encryptsCopy)
-        packer.emplace(target, pageTreeObjects(a));
-    // A copy written straight into the target goes to the disk as it is written.
-    WriteBack writeBack(target);
-    const Status status = guarded(a.ctx, [&] {
-        if (encryptsCopy)
-            giveFileIdentifier(a.ctx, a.doc(), random,
-                               options.encryption == SaveOptions::Encryption::Keep && a.doc()->crypt &&
-                                   pdf_crypt_version(a.ctx, a.doc()->crypt) < 5);
-        if (changesEncryption)
-            ownEncryption =
-                pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));
-        std::function<void(QByteArrayView)> alsoTo;
-        if (packer)
-            alsoTo = [&](QByteArrayView bytes) { packer->take(bytes); };
-        else if (!packs)
-            alsoTo = [&](QByteArrayView) { writeBack.appended(); };
-        out = newOutputInto(a.ctx, first, std::move(alsoTo));
-        pdf_write_document(a.ctx, a.doc(), out, &opts);
-        fz_close_output(a.ctx, out);
-    });
-    if (packer)
-        packer->end(bool(status));
-    restore(a.ctx, blanked);
-    named.putBack();
-    carried.releaseReferences(a);
-    if (changesEncryption) {
-        guarded(a.ctx, [&] {
-            pdf_obj* trailer = pdf_trailer(a.ctx, a.doc());
-            if (ownEncryption)
-                pdf_dict_put(a.ctx, trailer, PDF_NAME(Encrypt), ownEncryption);
-            else
-                pdf_dict_del(a.ctx, trailer, PDF_NAME(Encrypt));
+    // One write of the document, into `into` or, without it, only to `alsoTo`; what the write changes in the
+    // document for its length is put back afterwards.
+    auto writeDocument = [&](QIODevice* into, std::function<void(QByteArrayView)> alsoTo) -> Status {
+        carried.holdReferences(a);
+        std::vector<BlankedReference> blanked;
+        if (!a.impl().removedPages.empty())
+            blankReferencesToRemovedObjects(a.ctx, a.doc(),
+                                            RemovedObjects(a.ctx, a.doc(), a.impl().removedPages), blanked);
+        fz_output* out = nullptr;
+        pdf_obj* ownEncryption = nullptr;
+        const Status status = guarded(a.ctx, [&] {
+            if (encryptsCopy)
+                giveFileIdentifier(a.ctx, a.doc(), random,
+                                   options.encryption == SaveOptions::Encryption::Keep && a.doc()->crypt &&
+                                       pdf_crypt_version(a.ctx, a.doc()->crypt) < 5);
+            if (changesEncryption)
+                ownEncryption =
+                    pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));
+            out =
+                into ? newOutputInto(a.ctx, *into, std::move(alsoTo)) : newOutputTo(a.ctx, std::move(alsoTo));
+            pdf_write_document(a.ctx, a.doc(), out, &opts);
+            fz_close_output(a.ctx, out);
         });
-        pdf_drop_obj(a.ctx, ownEncryption);
-    }
-    fz_drop_output(a.ctx, out);
-    if (!status)
-        return Error{Error::Kind::Failed,
-                     QStringLiteral("The document could not be written: %1").arg(status.error().message)};
-    auto written = readBack(first);
-    if (const QByteArray section = written ? carried.sectionAfter(written.value()->bytes()) : QByteArray();
-        !section.isEmpty()) {
-        written = first.write(section) == section.size() ? readBack(first)
-                                                         : Error{Error::Kind::Failed, first.errorString()};
+        restore(a.ctx, blanked);
+        named.putBack();
+        carried.releaseReferences(a);
+        if (changesEncryption) {
+            guarded(a.ctx, [&] {
+                pdf_obj* trailer = pdf_trailer(a.ctx, a.doc());
+                if (ownEncryption)
+                    pdf_dict_put(a.ctx, trailer, PDF_NAME(Encrypt), ownEncryption);
+                else
+                    pdf_dict_del(a.ctx, trailer, PDF_NAME(Encrypt));
+            });
+            pdf_drop_obj(a.ctx, ownEncryption);
+        }
+        fz_drop_output(a.ctx, out);
+        if (!status)
+            return Error{Error::Kind::Failed,
+                         QStringLiteral("The document could not be written: %1").arg(status.error().message)};
+        return {};
+    };
+    // Written straight into the target, a copy goes to the disk as it is written.
+    auto straightIntoTarget = [&] {
+        return writeDocument(&target, [writeBack = std::make_shared<WriteBack>(target)](QByteArrayView) {
+            writeBack->appended();
+        });
+    };
+    Status written;
+    if (packer) {
+        written = writeDocument(nullptr, [&](QByteArrayView bytes) { packer->take(bytes); });
+        packer->end(bool(written));
+    } else {
+        written = scratch ? writeDocument(scratch.get(), {}) : straightIntoTarget();
     }
     if (!written)
-        return Error{Error::Kind::Failed,
-                     QStringLiteral("The document could not be written: %1").arg(written.error().message)};
-    const MappedFile& firstWrite = *written.value();
+        return written.error();
+    std::shared_ptr<const MappedFile> firstWrite;
+    if (!packer) {
+        auto read = readBack(first);
+        if (const QByteArray section = read ? carried.sectionAfter(read.value()->bytes()) : QByteArray();
+            !section.isEmpty()) {
+            read = first.write(section) == section.size() ? readBack(first)
+                                                          : Error{Error::Kind::Failed, first.errorString()};
+        }
+        if (!read)
+            return Error{Error::Kind::Failed,
+                         QStringLiteral("The document could not be written: %1").arg(read.error().message)};
+        firstWrite = std::move(read).value();
+    }
     const QByteArray password = copyPassword(a, options);
     Expected expected = expectationOf(a, options, std::move(carried), named.named());
     // Reads back what `target` holds and checks it.
@@ -1118,23 +1133,25 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         return emptied(target) && target.write(file) == file.size() && target.flush() &&
                bool(verifiedCopy(Origin::SourceObjects));
     };
-    // An encrypted copy of a file that came with object streams goes through qpdf instead, so that it does
-    // not grow by half on every save; they announce themselves in a dictionary, which is never compressed
-    // itself.
-    if (packs) {
-        if (packer && packer->packed() && target.flush()) {
-            if (verifiedCopy(Origin::SourceObjects) && fileWhereSmaller())
-                return {};
-        } else if (encryptsCopy &&
-                   MappedFile::lastIndexOf(a.impl().fileBytes, "/ObjStm", a.impl().mapping.get()) >= 0) {
-            if (auto packed = rewriteWithQpdf(firstWrite.bytes(), password, QpdfObjectStreams::Generate);
-                packed && emptied(target) && target.write(packed.value()) == packed.value().size() &&
-                verifiedCopy(Origin::Unknown) && fileWhereSmaller())
-                return {};
-        }
-        if (!emptied(target) || !copyInto(target, *scratch, firstWrite))
-            return Error{Error::Kind::Failed,
-                         QStringLiteral("The document could not be written: %1").arg(target.errorString())};
+    auto failed = [&] {
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("The document could not be written: %1").arg(target.errorString())};
+    };
+    if (packer) {
+        if (packer->packed() && target.flush() && verifiedCopy(Origin::SourceObjects) && fileWhereSmaller())
+            return {};
+        if (!emptied(target))
+            return failed();
+        // The document is as it was for the first write: the copy written now meets the same expectation.
+        if (Status again = straightIntoTarget(); !again)
+            return again.error();
+    } else if (scratch) {
+        if (auto packed = rewriteWithQpdf(firstWrite->bytes(), password, QpdfObjectStreams::Generate);
+            packed && emptied(target) && target.write(packed.value()) == packed.value().size() &&
+            verifiedCopy(Origin::Unknown) && fileWhereSmaller())
+            return {};
+        if (!emptied(target) || !copyInto(target, *scratch, *firstWrite))
+            return failed();
     }
     if (Status verified = verifiedCopy(Origin::SourceObjects); !verified) {
         // A protected file that MuPDF repaired (its object streams or its /Encrypt damaged) reads well, yet

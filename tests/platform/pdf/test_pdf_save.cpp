@@ -50,6 +50,20 @@ QByteArray replyAcrossPages() {
          stream});
 }
 
+// Catalog 1, pages 2; page 3 links to page 4, whose content (6) shows the unique word, with a link written
+// inside its own dictionary. Nothing but the catalog is there to pack into an object stream.
+QByteArray linkToTheSecondPage() {
+    const QByteArray text = "BT /F1 12 Tf 20 100 Td (" + kUniqueWord + ") Tj ET";
+    return fixtures::assemblePdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R"
+         " /Annots [<< /Type /Annot /Subtype /Link /Rect [10 10 90 30] /Dest [4 0 R /Fit] >>] >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 6 0 R"
+         " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
+         "<< /Length 0 >>\nstream\n\nendstream",
+         "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream"});
+}
+
 } // namespace
 
 class TestPdfSave : public QObject {
@@ -102,6 +116,19 @@ private slots:
         auto again = openOrFail(d->save().value());
         QCOMPARE(again->pageCount(), 3);
         QVERIFY(again->pageText(1).value().contains(kUniqueWord));
+    }
+
+    // A copy whose packing does not hold up (here it would come out no smaller: page objects stay on their
+    // own, and only the catalog is left to pack) is written again, unpacked, still without the removed page
+    // that the link on page one points at.
+    void unpackedCopyLeavesRemovedPagesOut() {
+        auto d = openOrFail(linkToTheSecondPage());
+        QVERIFY(fixtures::inflatedStreams(d->save().value()).contains(kUniqueWord));
+        QVERIFY(d->removePage(1).ok());
+        const QByteArray saved = d->save().value();
+        QVERIFY(!saved.contains("/ObjStm"));
+        QVERIFY(!fixtures::inflatedStreams(saved).contains(kUniqueWord));
+        QCOMPARE(openOrFail(saved)->pageCount(), 1);
     }
 
     // The removed page's field (held by the form's field list) and its note (held by a reply on another
@@ -445,19 +472,29 @@ private slots:
     }
 
     // Saving into a file, as the application saves through a QSaveFile, writes the checked copy a save into
-    // memory makes, packed or encrypted anew; the scratch file MuPDF writes first, beside it, leaves no trace
-    // in the folder.
+    // memory makes, packed or encrypted anew, and leaves nothing else in the folder: not the scratch file
+    // beside it that MuPDF writes an encrypted copy of a packed file into, for qpdf to pack.
     void savingIntoAFileLeavesOnlyTheCheckedCopy_data() {
         QTest::addColumn<QByteArray>("original");
         QTest::addColumn<int>("encryption");
+        QTest::addColumn<bool>("packedCopy");
+        const QByteArray plain = fixtures::makeTextPdf(3, QString::fromLatin1(kUniqueWord));
         QTest::newRow("packed") << fixtures::makeTextPdf(40, QString::fromLatin1(kUniqueWord))
-                                << int(SaveOptions::Encryption::Keep);
-        QTest::newRow("encrypted anew") << fixtures::makeTextPdf(3, QString::fromLatin1(kUniqueWord))
-                                        << int(SaveOptions::Encryption::Aes256);
+                                << int(SaveOptions::Encryption::Keep) << true;
+        QTest::newRow("encrypted anew") << plain << int(SaveOptions::Encryption::Aes256) << false;
+        const QString packed = m_dir.filePath("came-packed.pdf");
+        QCOMPARE(run("qpdf", {"--object-streams=generate", write("came-plain.pdf", plain), packed}).exitCode,
+                 0);
+        QFile file(packed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.contains("/ObjStm"));
+        QTest::newRow("came packed, encrypted anew") << bytes << int(SaveOptions::Encryption::Aes256) << true;
     }
     void savingIntoAFileLeavesOnlyTheCheckedCopy() {
         QFETCH(QByteArray, original);
         QFETCH(int, encryption);
+        QFETCH(bool, packedCopy);
         const SaveOptions options{SaveOptions::Encryption(encryption), "pw", "pw"};
         QTemporaryDir dir;
         const QString path = dir.filePath("saved.pdf");
@@ -472,6 +509,7 @@ private slots:
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray bytes = saved.readAll();
+        QCOMPARE(bytes.contains("/ObjStm"), packedCopy);
         QVERIFY(d->verifyCopy(bytes, options).ok());
         auto reopened = openOrFail(bytes);
         QVERIFY(!reopened->isLocked() || reopened->authenticate("pw"));
