@@ -1,10 +1,11 @@
 // Packing a freshly written file's objects into object streams. MuPDF 1.21 writes every object on its own
 // with a plain cross-reference table; the dictionaries of a file (pages, annotations, fonts) are small,
 // alike and many, and compressed together they take a fraction of the room. The packing reads the bytes as
-// MuPDF puts them out, on a thread beside the write: streams are copied as they are, the other objects are
-// compressed together, and a compressed cross-reference stream takes the place of the table, which must
-// place every object where the packing found it. Object numbers stay as they were. The packed file goes out
-// as it is made: a file of large pictures is never held whole.
+// MuPDF puts them out, on a thread beside the write once there is more than one object stream's worth:
+// streams are copied as they are, the other objects are compressed together, and a compressed
+// cross-reference stream takes the place of the table, which must place every object where the packing found
+// it. Object numbers stay as they were. The packed file goes out as it is made: a file of large pictures is
+// never held whole.
 #include "PdfObjectStreamPacking.h"
 
 #include "PdfOutput.h"
@@ -19,6 +20,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -257,7 +259,7 @@ struct Group {
 class ObjectStreamPacker::Packing {
 public:
     Packing(QFileDevice& target, std::unordered_set<int> keepPlain)
-        : m_out(target), m_keepPlain(std::move(keepPlain)), m_thread([this] { run(); }) {}
+        : m_out(target), m_keepPlain(std::move(keepPlain)) {}
     ~Packing() {
         end(false);
         if (m_thread.joinable())
@@ -265,6 +267,18 @@ public:
     }
 
     void take(QByteArrayView bytes) noexcept {
+        // Until its first object stream is full the packing is done here, on the writing thread: a small file
+        // is packed in less time than a thread of its own takes to start and to be handed the bytes, and on a
+        // busy machine to be scheduled.
+        if (!m_beside) {
+            if (gaveUp())
+                return;
+            std::lock_guard working(m_working);
+            readTaken(bytes);
+            if (!m_groups.empty())
+                packBeside();
+            return;
+        }
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [&] { return m_waiting < kMostWaiting || m_gaveUp; });
         if (m_gaveUp)
@@ -292,15 +306,14 @@ public:
     // Whatever of the write the packing's thread has not yet taken is read here, where the caller would
     // otherwise wait for that thread to be woken and scheduled: on a busy machine it may not be for a while.
     bool packed() {
-        if (m_thread.joinable()) {
-            {
-                std::lock_guard working(m_working);
-                while (readNextWaiting()) {
-                }
-                finish();
+        {
+            std::lock_guard working(m_working);
+            while (readNextWaiting()) {
             }
-            m_thread.join();
+            finish();
         }
+        if (m_thread.joinable())
+            m_thread.join();
         return m_packed;
     }
 
@@ -320,6 +333,27 @@ private:
         }
     }
 
+    // The rest of the write goes to the packing's own thread; where none can start, it is packed here still.
+    void packBeside() {
+        try {
+            m_thread = std::thread([this] { run(); });
+            m_beside = true;
+        } catch (const std::system_error&) {
+        }
+    }
+
+    // Reads `bytes`, the next of the write, under `m_working`; gives up where they are not laid out as a
+    // fresh write lays out a file.
+    void readTaken(QByteArrayView bytes) {
+        bool read = false;
+        try {
+            read = this->read(bytes, false);
+        } catch (const std::bad_alloc&) {
+        }
+        if (!read)
+            giveUp();
+    }
+
     // Reads the next bytes waiting to be read, under `m_working`: false when none wait.
     bool readNextWaiting() {
         QByteArray bytes;
@@ -332,13 +366,7 @@ private:
             m_waiting -= bytes.size();
         }
         m_room.notify_one();
-        bool read = false;
-        try {
-            read = this->read(bytes, false);
-        } catch (const std::bad_alloc&) {
-        }
-        if (!read)
-            giveUp();
+        readTaken(bytes);
         return true;
     }
 
@@ -358,6 +386,11 @@ private:
         }
     }
 
+    bool gaveUp() {
+        std::lock_guard lock(m_mutex);
+        return m_gaveUp;
+    }
+
     void giveUp() {
         {
             std::lock_guard lock(m_mutex);
@@ -370,7 +403,7 @@ private:
 
     // Reads `bytes`, the next of the write, as far as they go; `last` when no more come. False when they are
     // not laid out as a fresh write lays out a file.
-    bool read(const QByteArray& bytes, bool last) {
+    bool read(QByteArrayView bytes, bool last) {
         if (m_phase == Phase::Table) {
             m_tail.append(bytes);
             return true;
@@ -658,6 +691,8 @@ private:
     Deflaters m_deflaters;
     bool m_finished = false, m_packed = false;
 
+    // Set by the writing thread once the packing's own thread has taken over.
+    bool m_beside = false;
     std::thread m_thread; // last: it starts once all else is made
 };
 

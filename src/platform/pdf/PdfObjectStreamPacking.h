@@ -13,8 +13,9 @@ namespace zepla::pdf {
 // Writes into `target` (open for writing, empty) the unencrypted file MuPDF is writing, with its objects
 // packed into compressed object streams and its cross-reference table made a compressed stream; streams,
 // objects of a later generation and the objects numbered in `keepPlain` stay on their own. Object numbers
-// stay as they were. The write's bytes are handed over as they come and packed on a thread of its own, so
-// that the packing is done soon after the write is.
+// stay as they were. The write's bytes are handed over as they come and packed where they are handed over
+// until the first object stream is full, then on a thread of its own, so that the packing of a large file is
+// done soon after the write is.
 class ObjectStreamPacker {
 public:
     ObjectStreamPacker(QFileDevice& target, std::unordered_set<int> keepPlain);
