@@ -547,19 +547,19 @@ private slots:
         QCOMPARE(w.pixel(w.list()->viewport()->grab().toImage(), 0), QColor(Qt::white));
     }
 
+    // The loader can be idle before the paint that asks for the rows on screen: the test waits for the
+    // thumbnails themselves.
     void thousandPagesFillVisibleRowsFirstAndScrollThrough() {
         Window w(fixtures::makeTextPdf(1000));
+        QTRY_VERIFY_WITH_TIMEOUT(w.thumbnailCached(0) && w.thumbnailCached(1), testsupport::hangGuardMs);
         w.waitForThumbnails();
-        QVERIFY(w.thumbnailCached(0));
-        QVERIFY(w.thumbnailCached(1));
         QVERIFY(!w.thumbnailCached(500));
         QScrollBar* bar = w.list()->verticalScrollBar();
         while (bar->value() < bar->maximum()) {
             bar->setValue(bar->value() + bar->pageStep() / 2);
             QCoreApplication::processEvents();
         }
-        w.waitForThumbnails();
-        QVERIFY(w.thumbnailCached(999));
+        QTRY_VERIFY_WITH_TIMEOUT(w.thumbnailCached(999), testsupport::hangGuardMs);
         QCOMPARE(w.list()->rowAt(w.list()->rowRect(999).center()), 999);
     }
 
