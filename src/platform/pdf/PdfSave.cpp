@@ -1042,7 +1042,6 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // One write of the document, into `into` or, without it, only to `alsoTo`; what the write changes in the
     // document for its length is put back afterwards.
     auto writeDocument = [&](QIODevice* into, std::function<void(QByteArrayView)> alsoTo) -> Status {
-        carried.holdReferences(a);
         std::vector<BlankedReference> blanked;
         if (!a.impl().removedPages.empty())
             blankReferencesToRemovedObjects(a.ctx, a.doc(),
@@ -1064,7 +1063,6 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         });
         restore(a.ctx, blanked);
         named.putBack();
-        carried.releaseReferences(a);
         if (changesEncryption) {
             guarded(a.ctx, [&] {
                 pdf_obj* trailer = pdf_trailer(a.ctx, a.doc());
@@ -1092,7 +1090,11 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         written = writeDocument(nullptr, [&](QByteArrayView bytes) { packer->take(bytes); });
         packer->end(bool(written));
     } else {
+        // Pages carried as the file held them, which only a copy that is not packed has, stay referenced for
+        // the length of the write.
+        carried.holdReferences(a);
         written = scratch ? writeDocument(scratch.get(), {}) : straightIntoTarget();
+        carried.releaseReferences(a);
     }
     if (!written)
         return written.error();
