@@ -1,7 +1,7 @@
 // Packing a freshly written file's objects into object streams. MuPDF 1.21 writes every object on its own
 // with a plain cross-reference table; the dictionaries of a file (pages, annotations, fonts) are small,
 // alike and many, and compressed together they take a fraction of the room. The packing reads the bytes as
-// MuPDF puts them out, on a thread beside the write once there is more than one object stream's worth:
+// MuPDF puts them out, on a thread beside the write for a large file:
 // streams are copied as they are, the other objects are compressed together, and a compressed
 // cross-reference stream takes the place of the table, which must place every object where the packing found
 // it. Object numbers stay as they were. The packed file goes out as it is made: a file of large pictures is
@@ -35,6 +35,10 @@ using raw::isSpace;
 // them at a middle level of compression take less room than 100 at zlib's best, in half the time), few enough
 // that a reader after one object parses little else (some tens of kilobytes).
 constexpr int objectsPerStream = 400;
+// A file of at most this many objects is packed, and its object streams compressed, where the write hands its
+// bytes over: it is packed in less time than threads of its own take to start, to be handed the bytes and,
+// on a busy machine, to be scheduled.
+constexpr std::size_t kMostObjectsHere = 3 * objectsPerStream;
 // The write waits while this much of it waits to be packed.
 constexpr qsizetype kMostWaiting = 32 * 1024 * 1024;
 // MuPDF numbers no object past this.
@@ -88,8 +92,7 @@ class Deflaters {
 public:
     ~Deflaters() { results(); }
 
-    // Hands over the next data to compress. A small file has a stream or two: a compressor starts with each
-    // of the first few.
+    // Hands over the next data to compress: a compressor starts with each of the first few.
     void add(QByteArray data) {
         {
             std::lock_guard lock(m_mutex);
@@ -258,8 +261,8 @@ struct Group {
 
 class ObjectStreamPacker::Packing {
 public:
-    Packing(QFileDevice& target, std::unordered_set<int> keepPlain)
-        : m_out(target), m_keepPlain(std::move(keepPlain)) {}
+    Packing(QFileDevice& target, std::unordered_set<int> keepPlain, std::size_t objects)
+        : m_out(target), m_keepPlain(std::move(keepPlain)), m_here(objects <= kMostObjectsHere) {}
     ~Packing() {
         end(false);
         if (m_thread.joinable())
@@ -267,15 +270,14 @@ public:
     }
 
     void take(QByteArrayView bytes) noexcept {
-        // Until its first object stream is full the packing is done here, on the writing thread: a small file
-        // is packed in less time than a thread of its own takes to start and to be handed the bytes, and on a
-        // busy machine to be scheduled.
+        // Until the first object stream is full the packing is done here, on the writing thread, and a small
+        // file is packed here whole.
         if (!m_beside) {
             if (gaveUp())
                 return;
             std::lock_guard working(m_working);
             readTaken(bytes);
-            if (!m_groups.empty())
+            if (!m_groups.empty() && !m_here)
                 packBeside();
             return;
         }
@@ -537,14 +539,15 @@ private:
             closeGroup();
     }
 
-    // Hands the object stream being filled to a compressor, or compresses it here when it is the `last`.
+    // Hands the object stream being filled to a compressor, or compresses it here when it is the `last` or
+    // the file is small.
     void closeGroup(bool last = false) {
         if (m_groupCount == 0)
             return;
         const qsizetype indexSize = m_index.size();
         m_index.append(m_bodies);
         m_groups.push_back({m_groupCount, indexSize});
-        if (last)
+        if (last || m_here)
             m_deflaters.addHere(std::exchange(m_index, {}));
         else
             m_deflaters.add(std::exchange(m_index, {}));
@@ -664,6 +667,7 @@ private:
 
     PackedOutput m_out;
     const std::unordered_set<int> m_keepPlain;
+    const bool m_here; // no thread of its own
 
     // Held while the write's bytes are read and while the packing finishes, by the packing's thread or by the
     // caller once the write is over: bytes are read in the order they came, and the packing finishes once.
@@ -696,8 +700,9 @@ private:
     std::thread m_thread; // last: it starts once all else is made
 };
 
-ObjectStreamPacker::ObjectStreamPacker(QFileDevice& target, std::unordered_set<int> keepPlain)
-    : m_packing(std::make_unique<Packing>(target, std::move(keepPlain))) {}
+ObjectStreamPacker::ObjectStreamPacker(QFileDevice& target, std::unordered_set<int> keepPlain,
+                                       std::size_t objects)
+    : m_packing(std::make_unique<Packing>(target, std::move(keepPlain), objects)) {}
 
 ObjectStreamPacker::~ObjectStreamPacker() = default;
 

@@ -13,12 +13,13 @@ namespace zepla::pdf {
 // Writes into `target` (open for writing, empty) the unencrypted file MuPDF is writing, with its objects
 // packed into compressed object streams and its cross-reference table made a compressed stream; streams,
 // objects of a later generation and the objects numbered in `keepPlain` stay on their own. Object numbers
-// stay as they were. The write's bytes are handed over as they come and packed where they are handed over
-// until the first object stream is full, then on a thread of its own, so that the packing of a large file is
-// done soon after the write is.
+// stay as they were. The write's bytes are handed over as they come and packed where they are handed over.
+// A write of more than a few object streams' worth of `objects` (as many as the document numbers) goes on
+// being packed on a thread of its own once the first object stream is full, and its object streams are
+// compressed beside the packing, so that the packing of a large file is done soon after the write is.
 class ObjectStreamPacker {
 public:
-    ObjectStreamPacker(QFileDevice& target, std::unordered_set<int> keepPlain);
+    ObjectStreamPacker(QFileDevice& target, std::unordered_set<int> keepPlain, std::size_t objects);
     ~ObjectStreamPacker();
     ObjectStreamPacker(const ObjectStreamPacker&) = delete;
     ObjectStreamPacker& operator=(const ObjectStreamPacker&) = delete;

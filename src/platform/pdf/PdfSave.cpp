@@ -878,6 +878,9 @@ Result<std::shared_ptr<const MappedFile>> readBack(QFileDevice& file) {
                             MappedFile::Writers::onlyUs);
 }
 
+// Copies of this size and more are synced beside their check.
+constexpr qsizetype kSyncBesideFrom = 1024 * 1024;
+
 // Whether `file` could be emptied for another attempt.
 bool emptied(QFileDevice& file) {
     return file.resize(0) && file.seek(0);
@@ -1026,7 +1029,9 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // compressed itself. Any other copy goes straight into the target.
     std::unique_ptr<QFile> scratch;
     if (packs && !encryptsCopy) {
-        packer.emplace(target, pageTreeObjects(a));
+        int objects = 0;
+        guarded(a.ctx, [&] { objects = pdf_xref_len(a.ctx, a.doc()); });
+        packer.emplace(target, pageTreeObjects(a), std::size_t(objects));
     } else if (packs && MappedFile::lastIndexOf(a.impl().fileBytes, "/ObjStm", a.impl().mapping.get()) >= 0) {
         auto made = scratchFile(target.fileName().isEmpty() ? QString()
                                                             : QFileInfo(target.fileName()).absolutePath());
@@ -1119,8 +1124,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         if (!copy)
             return Error{Error::Kind::Failed,
                          QStringLiteral("The document could not be written: %1").arg(copy.error().message)};
-        // The copy goes to the disk while it is checked, so that committing it waits for little.
-        const auto synced = std::async(std::launch::async, [fd = target.handle()] { ::fdatasync(fd); });
+        // A large copy goes to the disk while it is checked, so that committing it waits for little. A small
+        // one is on the disk within a millisecond or two of the commit's own sync: a thread to sync it beside
+        // the check costs about as much, and more on a busy machine, where the thread waits to be scheduled.
+        std::future<void> synced;
+        if (copy.value()->bytes().size() >= kSyncBesideFrom)
+            synced = std::async(std::launch::async, [fd = target.handle()] { ::fdatasync(fd); });
         Status verified = verifyWritten(copy.value()->bytes(), password, expected, origin);
         copy.value()->release();
         return verified;

@@ -16,8 +16,12 @@ using namespace zepla::pdf;
 
 namespace {
 
-// Pages enough for two object streams: the first is compressed beside the reading, the last where it ends.
+// Pages enough for two object streams. Packed as a large file, the first is compressed beside the reading
+// and the last where it ends; as a small file, both where the bytes are taken.
 constexpr int kPages = 450;
+// What the packer is told the document numbers: more objects than the written file has makes it pack that
+// file on threads of its own, as a large file, and no more as a small file.
+constexpr std::size_t kAsLarge = 100000, kAsSmall = 1;
 
 QByteArray contentStream(const QByteArray& data) {
     return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -46,15 +50,16 @@ QByteArray writtenFile(const QByteArray& lengthOfFirst = {}) {
     return fixtures::assemblePdf(objects);
 }
 
-// `written` handed to a packer in pieces of `piece` bytes, the write having ended whole or not; what the
-// packer made of it, or nothing when it did not pack it.
-std::optional<QByteArray> packed(const QByteArray& written, qsizetype piece, bool whole = true) {
+// `written` handed to a packer told of `objects` in pieces of `piece` bytes, the write having ended whole or
+// not; what the packer made of it, or nothing when it did not pack it.
+std::optional<QByteArray> packed(const QByteArray& written, qsizetype piece, bool whole = true,
+                                 std::size_t objects = kAsLarge) {
     QTemporaryFile target;
     if (!target.open())
         return std::nullopt;
     bool done = false;
     {
-        ObjectStreamPacker packer(target, {});
+        ObjectStreamPacker packer(target, {}, objects);
         for (qsizetype at = 0; at < written.size(); at += piece)
             packer.take(QByteArrayView(written).sliced(at, std::min(piece, written.size() - at)));
         packer.end(whole);
@@ -88,10 +93,15 @@ private slots:
         QCOMPARE(whole->count("/Type/ObjStm"), 2);
         QVERIFY(!whole->contains("/Note"));
         QVERIFY(whole->size() < written.size());
-        for (const qsizetype piece : {1, 2, 7, 100, 4096}) {
-            const std::optional<QByteArray> cut = packed(written, piece);
-            QVERIFY2(cut && *cut == *whole, qPrintable(QString("pieces of %1 bytes").arg(piece)));
-        }
+        for (const std::size_t objects : {kAsLarge, kAsSmall})
+            for (const qsizetype piece :
+                 std::initializer_list<qsizetype>{1, 2, 7, 100, 4096, written.size()}) {
+                const std::optional<QByteArray> cut = packed(written, piece, true, objects);
+                QVERIFY2(cut && *cut == *whole,
+                         qPrintable(QString("pieces of %1 bytes, packed as a %2 file")
+                                        .arg(piece)
+                                        .arg(objects == kAsSmall ? "small" : "large")));
+            }
 
         // Every page opens with its words, and the strings that looked like the ends of objects are whole.
         auto document = Document::open(*whole);
@@ -131,8 +141,10 @@ private slots:
     void bytesNotLaidOutAsAFreshWriteAreNotPacked() {
         QFETCH(QByteArray, written);
         QFETCH(bool, whole);
-        QVERIFY(!packed(written, 64 * 1024, whole));
-        QVERIFY(!packed(written, 5, whole));
+        for (const std::size_t objects : {kAsLarge, kAsSmall}) {
+            QVERIFY(!packed(written, 64 * 1024, whole, objects));
+            QVERIFY(!packed(written, 5, whole, objects));
+        }
     }
 };
 
