@@ -168,7 +168,9 @@ private:
     std::vector<std::jthread> m_threads; // last: joined first
 };
 
-// The packed file as it goes out: appended to in small pieces, handed to the device in large ones.
+// The packed file as it goes out: appended to in small pieces, handed to the device in larger ones. The same
+// memory takes piece after piece: every fresh page of memory costs the process a fault, and a megabyte taken
+// anew for each megabyte written cost a save of a long manual thousands of them.
 class PackedOutput {
 public:
     explicit PackedOutput(QFileDevice& device) : m_device(device), m_writeBack(device) {
@@ -191,12 +193,12 @@ public:
             m_writeBack.appended();
         }
         m_written += m_buffer.size();
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps its memory, where clear() would let go of it
         return m_ok;
     }
 
 private:
-    static constexpr qsizetype kChunk = 1024 * 1024;
+    static constexpr qsizetype kChunk = 64 * 1024;
     QFileDevice& m_device;
     WriteBack m_writeBack;
     QByteArray m_buffer;
