@@ -79,6 +79,8 @@ private slots:
             << "self node, three levels";
         QTest::newRow("form field whose parent refers to itself") << "self form";
         QTest::newRow("six pages MuPDF cannot open, two of them it cannot read") << "unopenable";
+        QTest::newRow("root among its own kids, the page drawn on one MuPDF cannot parse")
+            << "self node, page unparseable";
     }
 
     void everyPageKeptOrRefusedUntouched() {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -245,6 +246,26 @@ extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& passwo
     }
 }
 
+// What a page shows, and nothing else: other entries may be what MuPDF could not read. The entries a page
+// inherits are taken from the nearest node above it that has them, where the tree's own walk did not already
+// put them into the page.
+QPDFObjectHandle shownEntries(QPDFObjectHandle page) {
+    QPDFObjectHandle shown = QPDFObjectHandle::newDictionary();
+    for (const char* key : {"/Type", "/Contents", "/Resources", "/MediaBox", "/CropBox", "/BleedBox",
+                            "/TrimBox", "/ArtBox", "/Rotate", "/UserUnit"})
+        if (page.hasKey(key))
+            shown.replaceKey(key, page.getKey(key));
+    std::set<QPDFObjGen> seen{page.getObjGen()};
+    QPDFObjectHandle node = page.getKey("/Parent");
+    for (int depth = 0; depth < maxTreeDepth && node.isDictionary() && node.isIndirect() &&
+                        seen.insert(node.getObjGen()).second;
+         ++depth, node = node.getKey("/Parent"))
+        for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
+            if (!shown.hasKey(key) && node.hasKey(key))
+                shown.replaceKey(key, node.getKey(key));
+    return shown;
+}
+
 extern "C" bool zeplaQpdfTakePages(const QByteArray& bytes, const QByteArray& password,
                                    const std::vector<int>& wanted, QByteArray& written,
                                    std::vector<int>& taken, QString& error) {
@@ -252,23 +273,49 @@ extern "C" bool zeplaQpdfTakePages(const QByteArray& bytes, const QByteArray& pa
         QPDF pdf;
         openDocument(pdf, bytes, password);
         refuseDeepTree(pdf);
-        pdf.pushInheritedAttributesToPage();
+        // A reading of its own for a tree qpdf cannot walk; it stays open until the pages taken from it,
+        // whose stream data is copied as they are written, are.
+        std::unique_ptr<QPDF> listed;
         QPDF taking;
         taking.setSuppressWarnings(true);
         taking.emptyPDF();
         QPDFPageDocumentHelper takingPages(taking);
-        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-            const int number = page.getObjectHandle().getObjectID();
-            if (std::find(wanted.begin(), wanted.end(), number) == wanted.end())
-                continue;
-            // What the page shows, and nothing else: other entries may be what MuPDF could not read.
-            QPDFObjectHandle shown = QPDFObjectHandle::newDictionary();
-            for (const char* key : {"/Type", "/Contents", "/Resources", "/MediaBox", "/CropBox", "/BleedBox",
-                                    "/TrimBox", "/ArtBox", "/Rotate", "/UserUnit"})
-                if (page.getObjectHandle().hasKey(key))
-                    shown.replaceKey(key, page.getObjectHandle().getKey(key));
-            takingPages.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(shown)), false);
-            taken.push_back(number);
+        auto take = [&](QPDF& from, QPDFObjectHandle page) {
+            takingPages.addPage(QPDFPageObjectHelper(from.makeIndirectObject(shownEntries(page))), false);
+            taken.push_back(page.getObjectID());
+        };
+        bool walked = false;
+        try {
+            pdf.pushInheritedAttributesToPage();
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
+                if (std::find(wanted.begin(), wanted.end(), page.getObjectHandle().getObjectID()) !=
+                    wanted.end())
+                    take(pdf, page.getObjectHandle());
+            walked = true;
+        } catch (const std::exception&) {
+        }
+        // A tree qpdf cannot walk (a node among its own kids) still has the pages MuPDF found in it. Left
+        // blank, a page the user drew on would lose what other readers show of it. A reading of its own lists
+        // them by their numbers under a node of their own, in place of the tree: the reading that failed to
+        // walk it is not asked about pages again (qpdf, asked again, walks the loop without end).
+        if (!walked) {
+            listed = std::make_unique<QPDF>();
+            openDocument(*listed, bytes, password);
+            QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+            for (int number : wanted) {
+                QPDFObjectHandle page = listed->getObjectByID(number, 0);
+                // A node is no page, and what the first walk took is not taken twice.
+                if (page.isDictionary() && !page.getKey("/Type").isNameAndEquals("/Pages") &&
+                    std::find(taken.begin(), taken.end(), number) == taken.end())
+                    kids.appendItem(page);
+            }
+            QPDFObjectHandle node = QPDFObjectHandle::newDictionary();
+            node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+            node.replaceKey("/Kids", kids);
+            node.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
+            listed->getRoot().replaceKey("/Pages", listed->makeIndirectObject(node));
+            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*listed).getAllPages())
+                take(*listed, page.getObjectHandle());
         }
         QPDFWriter writer(taking);
         writer.setOutputMemory();

@@ -42,8 +42,9 @@ QList<QByteArray> flatTree(int pages) {
     return objects;
 }
 
-// Six pages under two nodes of three (4 and 5) below the root 2; the root's second kid is `secondKid`.
-QByteArray twoNodes(const QByteArray& secondKid) {
+// Six pages (objects 6 to 11) under two nodes of three (4 and 5) below the root 2; the root's second kid is
+// `secondKid`.
+QList<QByteArray> twoNodeObjects(const QByteArray& secondKid) {
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
                               "<< /Type /Pages /Kids [4 0 R " + secondKid + "] /Count 6 >>", "<< >>",
                               "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R 8 0 R] /Count 3 >>",
@@ -52,6 +53,24 @@ QByteArray twoNodes(const QByteArray& secondKid) {
         objects << pageObject(i < 3 ? 4 : 5, 12 + i);
     for (int i = 0; i < 6; ++i)
         objects << contentStream(i + 1);
+    return objects;
+}
+
+QByteArray twoNodes(const QByteArray& secondKid) {
+    return assemblePdf(twoNodeObjects(secondKid));
+}
+
+// The root among its own kids, and the first page nested deeper than MuPDF parses: qpdf reads that page, but
+// cannot walk the tree. The page takes its box, its rotation and its font from the node above it, which no
+// longer hangs in the tree once MuPDF has mended it.
+QByteArray selfNodeWithUnparseablePage() {
+    QList<QByteArray> objects = twoNodeObjects("2 0 R");
+    objects[3] =
+        "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R 8 0 R] /Count 3 /MediaBox [0 0 300 200] "
+        "/Rotate 90 /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+        ">> >> >>";
+    objects[5] = "<< /Type /Page /Parent 4 0 R /Contents 12 0 R /Junk " + QByteArray(300, '[') +
+                 QByteArray(300, ']') + " >>";
     return assemblePdf(objects);
 }
 
@@ -168,14 +187,23 @@ QByteArray linearizedCutShort(const QString& dir) {
 } // namespace
 
 const QStringList& damages() {
-    static const QStringList names{"self page",       "self node",
-                                   "flipped",         "unparseable node",
-                                   "freed root",      "freed content",
-                                   "stray reference", "linearized cut",
-                                   "aes256",          "rc4",
-                                   "aes128 huge",     "aes256 huge",
-                                   "rc4 huge",        "self node, three levels",
-                                   "self form",       "unopenable"};
+    static const QStringList names{"self page",
+                                   "self node",
+                                   "flipped",
+                                   "unparseable node",
+                                   "freed root",
+                                   "freed content",
+                                   "stray reference",
+                                   "linearized cut",
+                                   "aes256",
+                                   "rc4",
+                                   "aes128 huge",
+                                   "aes256 huge",
+                                   "rc4 huge",
+                                   "self node, three levels",
+                                   "self form",
+                                   "unopenable",
+                                   "self node, page unparseable"};
     return names;
 }
 
@@ -211,6 +239,8 @@ QByteArray damagedFile(const QString& damage, const QString& scratch) {
         return formWithSelfReference();
     if (damage == "unopenable")
         return unopenableWithUnreadablePages();
+    if (damage == "self node, page unparseable")
+        return selfNodeWithUnparseablePage();
     if (damage.endsWith("huge")) {
         const QStringList method = damage.startsWith("aes128")   ? QStringList{"128", "--use-aes=y"}
                                    : damage.startsWith("aes256") ? QStringList{"256"}
