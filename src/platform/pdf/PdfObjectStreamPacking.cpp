@@ -1,11 +1,10 @@
 // Packing a freshly written file's objects into object streams. MuPDF 1.21 writes every object on its own
 // with a plain cross-reference table; the dictionaries of a file (pages, annotations, fonts) are small,
 // alike and many, and compressed together they take a fraction of the room. The packing reads the bytes as
-// MuPDF puts them out, on a thread beside the write for a large file:
-// streams are copied as they are, the other objects are compressed together, and a compressed
-// cross-reference stream takes the place of the table, which must place every object where the packing found
-// it. Object numbers stay as they were. The packed file goes out as it is made: a file of large pictures is
-// never held whole.
+// MuPDF puts them out (for a large file, on a thread beside the write): streams are copied as they are, the
+// other objects are compressed together, and a compressed cross-reference stream takes the place of the
+// table, which must place every object where the packing found it. Object numbers stay as they were. The
+// packed file goes out as it is made: a file of large pictures is never held whole.
 #include "PdfObjectStreamPacking.h"
 
 #include "PdfOutput.h"

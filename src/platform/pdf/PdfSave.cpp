@@ -1019,9 +1019,9 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // the file held them sit in a section appended to it (which neither the packing nor qpdf keeps), or it
     // need not be: a file of pictures, whose dictionaries are a sliver of it.
     const bool packs = carried.empty() && !mostlyPictures(a);
-    // An unencrypted copy is packed as MuPDF writes it, on a thread of its own, straight into the target: its
-    // bytes are written once. Packing is for size only: a packed copy that does not hold up is written again,
-    // unpacked, which is just as good.
+    // An unencrypted copy is packed as MuPDF writes it (a large one on threads of its own), straight into the
+    // target: its bytes are written once. Packing is for size only: a packed copy that does not hold up is
+    // written again, unpacked, which is just as good.
     std::optional<ObjectStreamPacker> packer;
     // An encrypted copy of a file that came with object streams is packed by qpdf instead, so that it does
     // not grow by half on every save: MuPDF writes it into a scratch file beside the target, kept for a copy

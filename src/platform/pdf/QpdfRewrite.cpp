@@ -178,6 +178,26 @@ std::vector<QPDFObjectHandle> contentParts(QPDFObjectHandle page) {
     return {contents};
 }
 
+// What a page shows, and nothing else: other entries may be what MuPDF could not read. The entries a page
+// inherits are taken from the nearest node above it that has them, where the tree's own walk did not already
+// put them into the page.
+QPDFObjectHandle shownEntries(QPDFObjectHandle page) {
+    QPDFObjectHandle shown = QPDFObjectHandle::newDictionary();
+    for (const char* key : {"/Type", "/Contents", "/Resources", "/MediaBox", "/CropBox", "/BleedBox",
+                            "/TrimBox", "/ArtBox", "/Rotate", "/UserUnit"})
+        if (page.hasKey(key))
+            shown.replaceKey(key, page.getKey(key));
+    std::set<QPDFObjGen> seen{page.getObjGen()};
+    QPDFObjectHandle node = page.getKey("/Parent");
+    for (int depth = 0; depth < maxTreeDepth && node.isDictionary() && node.isIndirect() &&
+                        seen.insert(node.getObjGen()).second;
+         ++depth, node = node.getKey("/Parent"))
+        for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
+            if (!shown.hasKey(key) && node.hasKey(key))
+                shown.replaceKey(key, node.getKey(key));
+    return shown;
+}
+
 } // namespace
 
 extern "C" bool zeplaQpdfRewrite(const QByteArray& bytes, const QByteArray& password,
@@ -244,26 +264,6 @@ extern "C" bool zeplaQpdfPages(const QByteArray& bytes, const QByteArray& passwo
         error = QString::fromUtf8(e.what());
         return false;
     }
-}
-
-// What a page shows, and nothing else: other entries may be what MuPDF could not read. The entries a page
-// inherits are taken from the nearest node above it that has them, where the tree's own walk did not already
-// put them into the page.
-QPDFObjectHandle shownEntries(QPDFObjectHandle page) {
-    QPDFObjectHandle shown = QPDFObjectHandle::newDictionary();
-    for (const char* key : {"/Type", "/Contents", "/Resources", "/MediaBox", "/CropBox", "/BleedBox",
-                            "/TrimBox", "/ArtBox", "/Rotate", "/UserUnit"})
-        if (page.hasKey(key))
-            shown.replaceKey(key, page.getKey(key));
-    std::set<QPDFObjGen> seen{page.getObjGen()};
-    QPDFObjectHandle node = page.getKey("/Parent");
-    for (int depth = 0; depth < maxTreeDepth && node.isDictionary() && node.isIndirect() &&
-                        seen.insert(node.getObjGen()).second;
-         ++depth, node = node.getKey("/Parent"))
-        for (const char* key : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"})
-            if (!shown.hasKey(key) && node.hasKey(key))
-                shown.replaceKey(key, node.getKey(key));
-    return shown;
 }
 
 extern "C" bool zeplaQpdfTakePages(const QByteArray& bytes, const QByteArray& password,
