@@ -1,10 +1,11 @@
 // Packing a freshly written file's objects into object streams. MuPDF 1.21 writes every object on its own
 // with a plain cross-reference table; the dictionaries of a file (pages, annotations, fonts) are small,
 // alike and many, and compressed together they take a fraction of the room. The packing reads the bytes as
-// MuPDF puts them out (for a large file, on a thread beside the write): streams are copied as they are, the
-// other objects are compressed together, and a compressed cross-reference stream takes the place of the
-// table, which must place every object where the packing found it. Object numbers stay as they were. The
-// packed file goes out as it is made: a file of large pictures is never held whole.
+// MuPDF puts them out (for a large file, on a thread beside the write): streams are copied as they are, but
+// those written unfiltered are compressed where that pays, the other objects are compressed together, and a
+// compressed cross-reference stream takes the place of the table, which must place every object where the
+// packing found it. Object numbers stay as they were. The packed file goes out as it is made: a file of
+// large pictures is never held whole.
 #include "PdfObjectStreamPacking.h"
 
 #include "PdfOutput.h"
@@ -42,6 +43,12 @@ constexpr std::size_t kMostObjectsHere = 3 * objectsPerStream;
 constexpr qsizetype kMostWaiting = 32 * 1024 * 1024;
 // MuPDF numbers no object past this.
 constexpr int kMostObjects = 8388607;
+// An unfiltered stream is held whole until it is compressed: MuPDF would have loaded it whole to compress it.
+// A longer one makes the packing give up, and the file is written again, its streams compressed by MuPDF.
+constexpr qint64 kMostHeld = 64 * 1024 * 1024;
+// An unfiltered stream longer than twice this is compressed only when this much from its middle shrinks by a
+// tenth or more.
+constexpr qsizetype kSample = 4096;
 
 // One compressor for many streams: setting one up touches more fresh memory than packing a stream of
 // dictionaries takes.
@@ -483,8 +490,20 @@ private:
             if (scanned.kind == ScannedObject::Kind::Stream) {
                 if (scanned.length < 0)
                     return -1;
-                place(scanned.number, {1, m_out.size(), scanned.generation});
-                m_out.append(object.first(scanned.end));
+                const QByteArrayView dictionary =
+                    object.sliced(scanned.bodyBegin, scanned.bodyEnd - scanned.bodyBegin).trimmed();
+                if (scanned.length > 0 && scanned.generation == 0 && unfiltered(dictionary)) {
+                    if (scanned.length > kMostHeld)
+                        return -1;
+                    m_held = Held{scanned.number,
+                                  object.first(scanned.end).toByteArray(),
+                                  dictionary.toByteArray(),
+                                  {}};
+                    m_held->data.reserve(qsizetype(scanned.length));
+                } else {
+                    place(scanned.number, {1, m_out.size(), scanned.generation});
+                    m_out.append(object.first(scanned.end));
+                }
                 m_streamLeft = scanned.length;
                 m_phase = m_streamLeft > 0 ? Phase::StreamData : Phase::StreamEnd;
                 return at + scanned.end;
@@ -501,7 +520,10 @@ private:
         }
         case Phase::StreamData: {
             const qsizetype taken = qsizetype(std::min<qint64>(m_streamLeft, bytes.size()));
-            m_out.append(bytes.first(taken));
+            if (m_held)
+                m_held->data.append(bytes.first(taken));
+            else
+                m_out.append(bytes.first(taken));
             m_streamLeft -= taken;
             if (m_streamLeft == 0)
                 m_phase = Phase::StreamEnd;
@@ -510,7 +532,10 @@ private:
         case Phase::StreamEnd: {
             const qsizetype end = scanStreamEnd(bytes);
             if (end > 0) {
-                m_out.append(bytes.first(end)).append('\n');
+                if (m_held)
+                    putHeld(bytes.first(end));
+                else
+                    m_out.append(bytes.first(end)).append('\n');
                 m_phase = Phase::Objects;
             }
             return end;
@@ -519,6 +544,56 @@ private:
             return 0;
         }
         return -1;
+    }
+
+    // Whether a stream's dictionary leaves its data as it is: no filter, no parameters for one, not in a file
+    // of its own.
+    static bool unfiltered(QByteArrayView dictionary) {
+        const QByteArray text = dictionary.toByteArray();
+        for (const char* key : {"/Filter", "/DecodeParms", "/F", "/FFilter", "/FDecodeParms"})
+            if (raw::entrySpan(text, key))
+                return false;
+        return text.startsWith("<<");
+    }
+
+    // Puts out the unfiltered stream held, its data whole and `streamEnd` ("endstream" through "endobj")
+    // after it: compressed where that pays, as it came otherwise.
+    void putHeld(QByteArrayView streamEnd) {
+        const Held held = std::move(*m_held);
+        m_held.reset();
+        place(held.number, {1, m_out.size(), 0});
+        if (const std::optional<QByteArray> compressed = compressedWherePays(held.data)) {
+            QByteArray length;
+            appendNumber(length, compressed->size());
+            const QByteArray dictionary =
+                raw::withEntry(raw::withEntry(held.dictionary, "/Length", length), "/Filter", "/FlateDecode");
+            if (raw::entryValue(dictionary, "/Filter") == "/FlateDecode" &&
+                raw::entryValue(dictionary, "/Length") == length) {
+                appendNumber(m_out, held.number);
+                m_out.append(" 0 obj\n").append(dictionary).append("\nstream\n").append(*compressed);
+                m_out.append("\nendstream\nendobj\n");
+                m_spared += held.data.size() - compressed->size();
+                return;
+            }
+        }
+        m_out.append(held.header).append(held.data).append(streamEnd).append('\n');
+    }
+
+    // `data` compressed, where that pays for the time it takes: a short stream whenever it comes out smaller,
+    // a longer one where a sample from its middle shrinks by a tenth or more. The encrypted part of a Type 1
+    // font, most of it, barely shrinks: compressing a font of 80 KB took MuPDF over a millisecond to spare
+    // 6%.
+    std::optional<QByteArray> compressedWherePays(const QByteArray& data) {
+        if (data.size() > 2 * kSample) {
+            const std::optional<QByteArray> sample =
+                m_deflaters.deflatedHere(QByteArrayView(data).sliced(data.size() / 2 - kSample / 2, kSample));
+            if (!sample || sample->size() > kSample - kSample / 10)
+                return std::nullopt;
+        }
+        std::optional<QByteArray> compressed = m_deflaters.deflatedHere(data);
+        if (compressed && compressed->size() >= data.size())
+            return std::nullopt;
+        return compressed;
     }
 
     void place(int number, Entry entry) {
@@ -618,7 +693,9 @@ private:
         }
         if (!writeCrossReference(firstStream + int(m_groups.size()), trailerEntries))
             return false;
-        return m_out.flush() && m_out.size() < m_tableAt + m_tail.size();
+        // Packing pays where the packed file is smaller than the write would be with the streams compressed
+        // here compressed in it.
+        return m_out.flush() && m_out.size() + m_spared < m_tableAt + m_tail.size();
     }
 
     // The cross-reference stream, as object `number`, and the file's end.
@@ -686,6 +763,15 @@ private:
     qint64 m_offset = 0;
     qsizetype m_readAgainAt = 0;
     qint64 m_streamLeft = 0;
+    // The unfiltered stream being read, held until it has all come.
+    struct Held {
+        int number;
+        QByteArray header; // "N 0 obj", its dictionary and "stream" as written
+        QByteArray dictionary;
+        QByteArray data;
+    };
+    std::optional<Held> m_held;
+    qint64 m_spared = 0; // what compressing the held streams took off the write's length
     qint64 m_tableAt = 0;
     QByteArray m_tail; // the write from m_tableAt on
     std::vector<Found> m_found;

@@ -12,7 +12,8 @@ namespace zepla::pdf {
 
 // Writes into `target` (open for writing, empty) the unencrypted file MuPDF is writing, with its objects
 // packed into compressed object streams and its cross-reference table made a compressed stream; streams,
-// objects of a later generation and the objects numbered in `keepPlain` stay on their own. Object numbers
+// objects of a later generation and the objects numbered in `keepPlain` stay on their own. Streams written
+// unfiltered are compressed where that pays, and kept as they came where they barely shrink. Object numbers
 // stay as they were. The write's bytes are handed over as they come and packed where they are handed over.
 // A write of more than a few object streams' worth of `objects` (as many as the document numbers) goes on
 // being packed on a thread of its own once the first object stream is full, and its object streams are

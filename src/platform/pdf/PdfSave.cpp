@@ -1044,9 +1044,10 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     const NamedContents named(a);
     std::array<quint32, 4> random{};
     QRandomGenerator::system()->fillRange(random.data(), random.size());
-    // One write of the document, into `into` or, without it, only to `alsoTo`; what the write changes in the
-    // document for its length is put back afterwards.
-    auto writeDocument = [&](QIODevice* into, std::function<void(QByteArrayView)> alsoTo) -> Status {
+    // One write of the document with `with`, into `into` or, without it, only to `alsoTo`; what the write
+    // changes in the document for its length is put back afterwards.
+    auto writeDocument = [&](const pdf_write_options& with, QIODevice* into,
+                             std::function<void(QByteArrayView)> alsoTo) -> Status {
         std::vector<BlankedReference> blanked;
         if (!a.impl().removedPages.empty())
             blankReferencesToRemovedObjects(a.ctx, a.doc(),
@@ -1063,7 +1064,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                     pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));
             out =
                 into ? newOutputInto(a.ctx, *into, std::move(alsoTo)) : newOutputTo(a.ctx, std::move(alsoTo));
-            pdf_write_document(a.ctx, a.doc(), out, &opts);
+            pdf_write_document(a.ctx, a.doc(), out, &with);
             fz_close_output(a.ctx, out);
         });
         restore(a.ctx, blanked);
@@ -1086,19 +1087,25 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     };
     // Written straight into the target, a copy goes to the disk as it is written.
     auto straightIntoTarget = [&] {
-        return writeDocument(&target, [writeBack = std::make_shared<WriteBack>(target)](QByteArrayView) {
-            writeBack->appended();
-        });
+        return writeDocument(
+            opts, &target,
+            [writeBack = std::make_shared<WriteBack>(target)](QByteArrayView) { writeBack->appended(); });
     };
     Status written;
     if (packer) {
-        written = writeDocument(nullptr, [&](QByteArrayView bytes) { packer->take(bytes); });
+        // Streams stored unfiltered reach the packing as they are, which compresses them where that pays:
+        // MuPDF compresses every one, even those that barely shrink.
+        pdf_write_options unfilteredAsStored = opts;
+        unfilteredAsStored.do_compress = 0;
+        unfilteredAsStored.do_compress_fonts = 0;
+        written =
+            writeDocument(unfilteredAsStored, nullptr, [&](QByteArrayView bytes) { packer->take(bytes); });
         packer->end(bool(written));
     } else {
         // Pages carried as the file held them, which only a copy that is not packed has, stay referenced for
         // the length of the write.
         carried.holdReferences(a);
-        written = scratch ? writeDocument(scratch.get(), {}) : straightIntoTarget();
+        written = scratch ? writeDocument(opts, scratch.get(), {}) : straightIntoTarget();
         carried.releaseReferences(a);
     }
     if (!written)

@@ -1,6 +1,6 @@
 // Packing a written file into object streams as its bytes come: the same packed file however the write is
-// cut into pieces, one that opens with every page and word, and nothing packed where the bytes are not laid
-// out as a fresh write lays out a file.
+// cut into pieces, one that opens with every page and word, unfiltered streams compressed where that pays,
+// and nothing packed where the bytes are not laid out as a fresh write lays out a file.
 #include "ExternalTool.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
@@ -121,6 +121,60 @@ private slots:
         QCOMPARE(
             fixtures::inflatedStreams(*whole).count("/Note (a \\) endobj\nstream\n[ <<) /Hex <656e646f626a>"),
             kPages);
+    }
+
+    // A stream written unfiltered is compressed where it shrinks enough to pay for the time; one that barely
+    // shrinks, or that has a filter or filter parameters, comes out as it was written.
+    void unfilteredStreamsAreCompressedWherePays() {
+        QByteArray words;
+        for (int line = 1; line <= 400; ++line)
+            words += "BT /F 12 Tf 20 " + QByteArray::number(line % 180 + 10) + " Td (Line " +
+                     QByteArray::number(line) + ") Tj ET\n";
+        // Noise that shrinks by a few hundredths at most, as the encrypted part of a Type 1 font: long enough
+        // to be judged by a sample, and short.
+        auto noise = [seed = quint32(12345)](qsizetype size) mutable {
+            QByteArray bytes(size, Qt::Uninitialized);
+            for (char& byte : bytes)
+                byte = char(((seed = seed * 1103515245u + 12345u) >> 16) % 224);
+            return bytes;
+        };
+        const QList<QByteArray> kept{
+            contentStream(noise(64 * 1024)),
+            contentStream(noise(200)),
+            "<< /Length " + QByteArray::number(qCompress(words).size() - 4) +
+                " /Filter /FlateDecode >>\nstream\n" + qCompress(words).mid(4) + "\nendstream",
+            "<< /Length " + QByteArray::number(words.size()) + " /DecodeParms << /Columns 4 >> >>\nstream\n" +
+                words + "\nendstream",
+        };
+        QList<QByteArray> objects{
+            "<< /Type /Catalog /Pages 2 0 R /Kept [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << "
+            "/F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> /Contents 4 0 R >>",
+            contentStream(words)};
+        objects += kept;
+        const QByteArray written = fixtures::assemblePdf(objects);
+
+        const std::optional<QByteArray> whole = packed(written, written.size());
+        QVERIFY(whole);
+        // The page's content is compressed; the same words under filter parameters are not.
+        QCOMPARE(whole->count(words), 1);
+        for (const QByteArray& stream : kept)
+            QVERIFY(whole->contains(stream));
+        for (const std::size_t objects : {kAsLarge, kAsSmall})
+            for (const qsizetype piece : std::initializer_list<qsizetype>{1, 7, 4096, written.size()})
+                QVERIFY2(packed(written, piece, true, objects) == whole,
+                         qPrintable(QString("pieces of %1 bytes").arg(piece)));
+
+        auto document = Document::open(*whole);
+        QVERIFY(document);
+        const auto text = document.value()->pageText(0);
+        QVERIFY(text);
+        QVERIFY2(text.value().contains("Line 400"), qPrintable(text.value()));
+        QTemporaryDir dir;
+        const ToolRun check =
+            runTool("qpdf", {"--check", writeTestBytes(dir.filePath("packed.pdf"), *whole)});
+        QVERIFY2(check.exitCode == 0, check.report.constData());
     }
 
     void bytesNotLaidOutAsAFreshWriteAreNotPacked_data() {
