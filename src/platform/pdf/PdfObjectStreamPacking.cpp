@@ -490,15 +490,14 @@ private:
             if (scanned.kind == ScannedObject::Kind::Stream) {
                 if (scanned.length < 0)
                     return -1;
-                const QByteArrayView dictionary =
-                    object.sliced(scanned.bodyBegin, scanned.bodyEnd - scanned.bodyBegin).trimmed();
+                QByteArray dictionary = object.sliced(scanned.bodyBegin, scanned.bodyEnd - scanned.bodyBegin)
+                                            .trimmed()
+                                            .toByteArray();
                 if (scanned.length > 0 && scanned.generation == 0 && unfiltered(dictionary)) {
                     if (scanned.length > kMostHeld)
                         return -1;
-                    m_held = Held{scanned.number,
-                                  object.first(scanned.end).toByteArray(),
-                                  dictionary.toByteArray(),
-                                  {}};
+                    m_held = Held{
+                        scanned.number, object.first(scanned.end).toByteArray(), std::move(dictionary), {}};
                     m_held->data.reserve(qsizetype(scanned.length));
                 } else {
                     place(scanned.number, {1, m_out.size(), scanned.generation});
@@ -548,12 +547,11 @@ private:
 
     // Whether a stream's dictionary leaves its data as it is: no filter, no parameters for one, not in a file
     // of its own.
-    static bool unfiltered(QByteArrayView dictionary) {
-        const QByteArray text = dictionary.toByteArray();
+    static bool unfiltered(const QByteArray& dictionary) {
         for (const char* key : {"/Filter", "/DecodeParms", "/F", "/FFilter", "/FDecodeParms"})
-            if (raw::entrySpan(text, key))
+            if (raw::entrySpan(dictionary, key))
                 return false;
-        return text.startsWith("<<");
+        return dictionary.startsWith("<<");
     }
 
     // Puts out the unfiltered stream held, its data whole and `streamEnd` ("endstream" through "endobj")
