@@ -87,6 +87,45 @@ public:
         return out;
     }
 
+    // `data` compressed but for its bytes from `storedFrom` to `storedTo`, which are stored in it as they
+    // are: a part that would barely shrink goes out at the speed of a copy.
+    std::optional<QByteArray> deflatedStoring(QByteArrayView data, qsizetype storedFrom, qsizetype storedTo) {
+        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+            return std::nullopt;
+        // Each change of level ends a block of a few bytes.
+        QByteArray out(qsizetype(deflateBound(&m_stream, uLong(data.size()))) + 64, Qt::Uninitialized);
+        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_stream.avail_out = uInt(out.size());
+        const std::pair<QByteArrayView, int> parts[] = {{data.first(storedFrom), level},
+                                                        {data.sliced(storedFrom, storedTo - storedFrom), 0},
+                                                        {data.sliced(storedTo), level}};
+        bool whole = true;
+        for (const auto& [part, partLevel] : parts) {
+            if (part.isEmpty())
+                continue;
+            // A new level takes what came before at the level before: set while no input waits.
+            if (deflateParams(&m_stream, partLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+                whole = false;
+                break;
+            }
+            m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
+            m_stream.avail_in = uInt(part.size());
+            if (deflate(&m_stream, Z_NO_FLUSH) != Z_OK || m_stream.avail_in != 0) {
+                whole = false;
+                break;
+            }
+        }
+        whole = whole && deflate(&m_stream, Z_FINISH) == Z_STREAM_END;
+        const qsizetype size = qsizetype(m_stream.total_out);
+        // The next use starts at the compressor's own level.
+        if (deflateReset(&m_stream) != Z_OK || deflateParams(&m_stream, level, Z_DEFAULT_STRATEGY) != Z_OK)
+            m_ready = false;
+        if (!whole)
+            return std::nullopt;
+        out.truncate(size);
+        return out;
+    }
+
 private:
     z_stream m_stream{};
     bool m_ready = false;
@@ -119,12 +158,15 @@ public:
         m_results.push_back(std::move(compressed));
     }
 
-    // `data` compressed where it is called; nothing where it could not be.
-    std::optional<QByteArray> deflatedHere(QByteArrayView data) {
+    // `data` compressed where it is called, but for its bytes from `storedFrom` to `storedTo` (none unless
+    // given), stored as they are; nothing where it could not be.
+    std::optional<QByteArray> deflatedHere(QByteArrayView data, qsizetype storedFrom = 0,
+                                           qsizetype storedTo = 0) {
         try {
             if (!m_here)
                 m_here.emplace();
-            return m_here->deflated(data);
+            return storedTo > storedFrom ? m_here->deflatedStoring(data, storedFrom, storedTo)
+                                         : m_here->deflated(data);
         } catch (const std::bad_alloc&) {
             return std::nullopt;
         }
@@ -554,13 +596,23 @@ private:
         return dictionary.startsWith("<<");
     }
 
+    // The value of `dictionary`'s entry `key` where it is a direct count of bytes.
+    static std::optional<qsizetype> directSize(const QByteArray& dictionary, const QByteArray& key) {
+        const std::optional<QByteArray> value = raw::entryValue(dictionary, key);
+        bool number = false;
+        const qlonglong size = value ? value->toLongLong(&number) : -1;
+        if (!number || size < 0)
+            return std::nullopt;
+        return qsizetype(size);
+    }
+
     // Puts out the unfiltered stream held, its data whole and `streamEnd` ("endstream" through "endobj")
     // after it: compressed where that pays, as it came otherwise.
     void putHeld(QByteArrayView streamEnd) {
         const Held held = std::move(*m_held);
         m_held.reset();
         place(held.number, {1, m_out.size(), 0});
-        if (const std::optional<QByteArray> compressed = compressedWherePays(held.data)) {
+        if (const std::optional<QByteArray> compressed = compressedWherePays(held.data, held.dictionary)) {
             QByteArray length;
             appendNumber(length, compressed->size());
             const QByteArray dictionary =
@@ -577,18 +629,27 @@ private:
         m_out.append(held.header).append(held.data).append(streamEnd).append('\n');
     }
 
-    // `data` compressed, where that pays for the time it takes: a short stream whenever it comes out smaller,
-    // a longer one where a sample from its middle shrinks by a tenth or more. The encrypted part of a Type 1
-    // font, most of it, barely shrinks: compressing a font of 80 KB took MuPDF over a millisecond to spare
-    // 6%.
-    std::optional<QByteArray> compressedWherePays(const QByteArray& data) {
-        if (data.size() > 2 * kSample) {
+    // `data`, the stream with `dictionary`, compressed where that pays for the time it takes: a short stream
+    // whenever it comes out smaller, a longer one where a sample from its middle shrinks by a tenth or more.
+    // A Type 1 font (TeX's fonts are) is most of it encrypted, which barely shrinks: compressing one of 80 KB
+    // whole took MuPDF over a millisecond to spare 6%. Its clear text and its end are compressed, and its
+    // encrypted part stored as it is, which spares as much in a fraction of the time.
+    std::optional<QByteArray> compressedWherePays(const QByteArray& data, const QByteArray& dictionary) {
+        qsizetype storedFrom = 0, storedTo = 0;
+        if (const std::optional<qsizetype> clear = directSize(dictionary, "/Length1")) {
+            const std::optional<qsizetype> encrypted = directSize(dictionary, "/Length2");
+            if (encrypted && *encrypted > 0 && *clear <= data.size() - *encrypted) {
+                storedFrom = *clear;
+                storedTo = *clear + *encrypted;
+            }
+        }
+        if (storedTo == 0 && data.size() > 2 * kSample) {
             const std::optional<QByteArray> sample =
                 m_deflaters.deflatedHere(QByteArrayView(data).sliced(data.size() / 2 - kSample / 2, kSample));
             if (!sample || sample->size() > kSample - kSample / 10)
                 return std::nullopt;
         }
-        std::optional<QByteArray> compressed = m_deflaters.deflatedHere(data);
+        std::optional<QByteArray> compressed = m_deflaters.deflatedHere(data, storedFrom, storedTo);
         if (compressed && compressed->size() >= data.size())
             return std::nullopt;
         return compressed;

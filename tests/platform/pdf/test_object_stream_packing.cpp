@@ -146,13 +146,25 @@ private slots:
             "<< /Length " + QByteArray::number(words.size()) + " /DecodeParms << /Columns 4 >> >>\nstream\n" +
                 words + "\nendstream",
         };
+        // A Type 1 font as TeX's are embedded: clear text, an encrypted part of noise and zeros to end it. It
+        // is compressed, its encrypted part stored as it is.
+        QByteArray clearText;
+        for (int glyph = 0; glyph < 60; ++glyph)
+            clearText +=
+                "dup " + QByteArray::number(glyph) + " /glyph" + QByteArray::number(glyph) + " put\n";
+        const QByteArray encrypted = noise(20000), zeros = QByteArray(512, '0') + "\ncleartomark\n";
+        const QByteArray font = clearText + encrypted + zeros;
         QList<QByteArray> objects{
-            "<< /Type /Catalog /Pages 2 0 R /Kept [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+            "<< /Type /Catalog /Pages 2 0 R /Kept [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>",
             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << "
             "/F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> /Contents 4 0 R >>",
             contentStream(words)};
         objects += kept;
+        objects += "<< /Length " + QByteArray::number(font.size()) + " /Length1 " +
+                   QByteArray::number(clearText.size()) + " /Length2 " +
+                   QByteArray::number(encrypted.size()) + " /Length3 " + QByteArray::number(zeros.size()) +
+                   " >>\nstream\n" + font + "\nendstream";
         const QByteArray written = fixtures::assemblePdf(objects);
 
         const std::optional<QByteArray> whole = packed(written, written.size());
@@ -161,6 +173,10 @@ private slots:
         QCOMPARE(whole->count(words), 1);
         for (const QByteArray& stream : kept)
             QVERIFY(whole->contains(stream));
+        QVERIFY(!whole->contains(clearText));
+        QVERIFY(whole->contains(encrypted));
+        QVERIFY(fixtures::inflatedStreams(*whole).contains(font));
+        QVERIFY(whole->size() < written.size() - clearText.size() / 2);
         for (const std::size_t objects : {kAsLarge, kAsSmall})
             for (const qsizetype piece : std::initializer_list<qsizetype>{1, 7, 4096, written.size()})
                 QVERIFY2(packed(written, piece, true, objects) == whole,
