@@ -142,7 +142,13 @@ private slots:
         zepla::ai::test::TestHttpServer server;
         server.setReplies({reply});
         const QUrl address = refused ? zepla::ai::test::refusingBaseAddress() : server.baseAddress();
-        const BackendAIProvider provider(address, {std::chrono::milliseconds(500), std::chrono::seconds(2)});
+        // Only the rows about a slow service meet short time limits; the others have the real ones and end on
+        // their own however slowly a busy machine moves their bytes (100 MB took over 2 s on the loopback).
+        const bool slowService = reply.delivery == CannedReply::Delivery::silent ||
+                                 reply.delivery == CannedReply::Delivery::trickle;
+        const BackendAIProvider provider(
+            address, slowService ? ChatRequestLimits{std::chrono::milliseconds(500), std::chrono::seconds(2)}
+                                 : ChatRequestLimits{});
 
         const auto result = zepla::ai::test::sendAndWait(provider, {AIMessage::userText("Hi")});
         QVERIFY(result);
