@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -30,6 +31,35 @@ bool isSfnt(const QByteArray& program) {
            program.startsWith("OTTO");
 }
 
+template <class T, void (*Destroy)(T*)> struct Deleter {
+    void operator()(T* p) const { Destroy(p); }
+};
+using Blob = std::unique_ptr<hb_blob_t, Deleter<hb_blob_t, hb_blob_destroy>>;
+using Face = std::unique_ptr<hb_face_t, Deleter<hb_face_t, hb_face_destroy>>;
+
+// Whether the program's own character map is one of characters: a Unicode subtable (platform 0, or
+// Windows' Unicode encodings 1 and 10). LibreOffice's subsets carry only a Macintosh (1, 0) table of the
+// page's byte codes in order of first use; read as characters it turns every word into other glyphs.
+bool mapsUnicode(const QByteArray& program) {
+    const Blob blob(hb_blob_create(program.constData(), unsigned(program.size()), HB_MEMORY_MODE_READONLY,
+                                   nullptr, nullptr));
+    const Face face(hb_face_create(blob.get(), 0));
+    const Blob table(hb_face_reference_table(face.get(), hb_tag_from_string("cmap", 4)));
+    unsigned int length = 0;
+    const auto* data = reinterpret_cast<const uchar*>(hb_blob_get_data(table.get(), &length));
+    const auto read16 = [&](unsigned int at) {
+        return at + 2 <= length ? (data[at] << 8) | data[at + 1] : -1;
+    };
+    const int count = read16(2);
+    for (int i = 0; i < count; ++i) {
+        const int platform = read16(4 + 8 * unsigned(i));
+        const int encoding = read16(6 + 8 * unsigned(i));
+        if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10)))
+            return true;
+    }
+    return false;
+}
+
 // Whether the program has a glyph with a shape for every character of the text that shows: a text layer's
 // program (OCR Page's) maps every character but draws none, its text being invisible.
 bool showsText(const QByteArray& program, const QString& text) {
@@ -47,12 +77,6 @@ bool showsText(const QByteArray& program, const QString& text) {
     const QList<quint32> glyphs = font.glyphIndexesForString(visible);
     return pdf::drawsEveryGlyph(program, std::vector<quint32>(glyphs.begin(), glyphs.end()));
 }
-
-template <class T, void (*Destroy)(T*)> struct Deleter {
-    void operator()(T* p) const { Destroy(p); }
-};
-using Blob = std::unique_ptr<hb_blob_t, Deleter<hb_blob_t, hb_blob_destroy>>;
-using Face = std::unique_ptr<hb_face_t, Deleter<hb_face_t, hb_face_destroy>>;
 
 // A name table in Windows Unicode: the PostScript and full name `name`, and a family of its own that no font
 // name of a page can ask for (page names have no parentheses), so that the program, once the editor has
@@ -248,6 +272,37 @@ std::optional<GenericFamily> kindByName(const QString& family) {
     return std::nullopt;
 }
 
+// Whether a face's stems end in serifs, told by its outlines: the foot of "I", "l" or "i" (the first of
+// them the face has) against the stem at half its height; a serif foot is half as wide again as the stem,
+// a sans one is the stem. None where the face has none of the three. Used where the name tells no kind and
+// the descriptor may not: Ghostscript never sets the serif flag, so Utopia or Charter would read as sans.
+std::optional<GenericFamily> kindByOutlines(const QRawFont& face) {
+    if (!face.isValid())
+        return std::nullopt;
+    for (const QChar letter : QStringLiteral("Ili")) {
+        const QList<quint32> glyph = face.glyphIndexesForString(QString(letter));
+        if (glyph.isEmpty() || glyph.front() == 0)
+            continue;
+        const QPainterPath outline = face.pathForGlyph(glyph.front());
+        const QRectF box = outline.boundingRect();
+        if (box.height() <= 0 || box.width() <= 0)
+            continue;
+        // The outline's width in a thin band at a height over its foot, in parts of its height.
+        const auto widthAt = [&](qreal height) {
+            QPainterPath band;
+            band.addRect(QRectF(box.left() - 1, box.bottom() - box.height() * (height + 0.025),
+                                box.width() + 2, box.height() * 0.05));
+            return outline.intersected(band).boundingRect().width();
+        };
+        const qreal footWidth = widthAt(0.035);
+        const qreal stemWidth = widthAt(0.5);
+        if (stemWidth <= 0)
+            continue;
+        return footWidth > stemWidth * 1.5 ? GenericFamily::serif : GenericFamily::sans;
+    }
+    return std::nullopt;
+}
+
 // Bitmap glyphs come from TeX, and TeX's text face is Computer Modern: Latin Modern Roman, in the style
 // whose letters are as wide as the font's (bold Computer Modern runs wider, italic narrower).
 FaceRequest bitmapTeXRequest(const pdf::PageFont& font) {
@@ -293,16 +348,17 @@ FaceRequest closestFaceRequest(const pdf::PageFont& font) {
     const QString family = familyOfFontName(name);
     const QString installed = platform::installedFamily(family);
     r.family = installed.isEmpty() ? family : installed;
+    // The kind: by the name, else fixed pitch by the flags, else serif or sans by the page program's own
+    // outlines, else by the flags.
+    const bool fixedPitch = d ? (d->flags & 1) != 0 : font.monospaced;
     if (std::optional<GenericFamily> kind = kindByName(r.family))
         r.generic = *kind;
-    else if (d)
-        r.generic = (d->flags & 1)   ? GenericFamily::mono
-                    : (d->flags & 2) ? GenericFamily::serif
-                                     : GenericFamily::sans;
+    else if (fixedPitch)
+        r.generic = GenericFamily::mono;
+    else if (std::optional<GenericFamily> drawn = kindByOutlines(QRawFont(font.program, 100)))
+        r.generic = *drawn;
     else
-        r.generic = font.monospaced ? GenericFamily::mono
-                    : font.serif    ? GenericFamily::serif
-                                    : GenericFamily::sans;
+        r.generic = (d ? (d->flags & 2) != 0 : font.serif) ? GenericFamily::serif : GenericFamily::sans;
     const QString style = nameParts(name).style;
     static const QRegularExpression boldStyle(QStringLiteral("bold|black|heavy|demi|semibold"));
     static const QRegularExpression italicStyle(QStringLiteral("italic|oblique|slant|ital\\b|it$"));
@@ -314,7 +370,7 @@ FaceRequest closestFaceRequest(const pdf::PageFont& font) {
 }
 
 QString replacementFontFile(const pdf::PageFont& font, const QString& text) {
-    if (isSfnt(font.program) && showsText(font.program, text)) {
+    if (isSfnt(font.program) && mapsUnicode(font.program) && showsText(font.program, text)) {
         QByteArray name = nameToken(untagged(font.name));
         if (name.isEmpty())
             name = "PageFont";

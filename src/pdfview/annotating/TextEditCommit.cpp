@@ -9,7 +9,10 @@
 #include "annotations/ReplacementFont.h"
 #include "document/pages/PDFPageRasterizer.h"
 
+#include <QtMath>
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -229,6 +232,10 @@ pdf::Status AnnotatingPDFView::placeLineReplacement(int pageIndex, const pdf::Te
     if (!spacing)
         return putBack(spacing.error());
     replacement.spacing = spacing.value();
+    // The size the content set the type at: where the text matrix stretches the glyphs, the size read from
+    // the page's text is their mean of width and height.
+    if (replacement.spacing.size > 0)
+        replacement.size = replacement.spacing.size;
 
     const auto rest = doc.structuredText(pageIndex);
     if (!rest)
@@ -247,6 +254,13 @@ pdf::Status AnnotatingPDFView::placeLineReplacement(int pageIndex, const pdf::Te
             replacement.coveredBoxes.push_back(c.box);
     }
 
+    // A right-to-left line keeps its right edge: shorter words end where the old ones ended.
+    if (line.text().isRightToLeft()) {
+        const qreal shortfall = lineFrame(replacement).mapRect(line.box).right() - replacement.width();
+        const qreal radians = qDegreesToRadians(replacement.degrees);
+        if (shortfall > 0)
+            replacement.baselineStart += QPointF(std::cos(radians), std::sin(radians)) * shortfall;
+    }
     const qreal room = roomAhead(rest.value(), geometry.value().cropBox, replacement);
     const qreal width = replacement.width();
     if (width > room) {

@@ -14,8 +14,10 @@
 
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace zepla::pdfview {
 
@@ -48,16 +50,84 @@ const pdf::TextChar& dominantChar(const pdf::TextLine& line) {
     return *best;
 }
 
-// The way the line runs, in degrees counter-clockwise from page space's x axis: from its first to its last
-// glyph, or where it has only one, the way the page's turn makes text upright.
-qreal lineDirection(const pdf::TextLine& line, int pageRotation) {
-    const pdf::TextChar* first = firstVisibleChar(line);
-    for (auto c = line.chars.rbegin(); c != line.chars.rend() && &*c != first; ++c) {
-        const QLineF run(first->origin, c->origin);
-        if (!QChar::isSpace(c->character) && run.length() > 1)
-            return qRadiansToDegrees(std::atan2(run.dy(), run.dx()));
+// The part of a line around a point that no column gutter breaks. The reading joins two table cells or two
+// columns on one baseline into one line where they stand less than about an em apart, but each is its own
+// line to edit, so that Ctrl+A and the commit take the clicked words only. A gutter is a gap wider than
+// twice the line's narrowest word space (a space is at most a third of an em in text faces) and wider than
+// half an em: a double space after a full stop stays within the line. Glyphs are taken by where they stand
+// along the line, whichever order the reading gives them in.
+pdf::TextLine partAt(const pdf::TextLine& line, const QTransform& toLine, const QPointF& pagePoint) {
+    struct Extent {
+        qreal left;
+        qreal right;
+        qreal size;
+    };
+    std::vector<Extent> glyphs;
+    for (const pdf::TextChar& c : line.chars) {
+        if (!QChar::isSpace(c.character)) {
+            const QRectF box = toLine.mapRect(c.box);
+            glyphs.push_back({box.left(), box.right(), c.fontSize});
+        }
     }
-    return pageRotation;
+    std::sort(glyphs.begin(), glyphs.end(), [](const Extent& a, const Extent& b) { return a.left < b.left; });
+    qreal wordSpace = 1; // in ems
+    for (std::size_t i = 1; i < glyphs.size(); ++i) {
+        const qreal gap = (glyphs[i].left - glyphs[i - 1].right) / std::max(glyphs[i].size, 1.0);
+        if (gap > 0.15)
+            wordSpace = std::min(wordSpace, gap);
+    }
+    const qreal gutter = std::max(2.1 * std::min(wordSpace, 1.0 / 3), 0.5);
+    const qreal x = toLine.map(pagePoint).x();
+    std::optional<Extent> part;
+    for (const Extent& g : glyphs) {
+        if (part && g.left - part->right <= gutter * std::max(part->size, g.size)) {
+            part->right = std::max(part->right, g.right);
+            part->size = std::max(part->size, g.size);
+            continue;
+        }
+        if (part && x < (part->right + g.left) / 2)
+            break;
+        part = g;
+    }
+    if (!part)
+        return line;
+    pdf::TextLine picked;
+    picked.direction = line.direction;
+    for (const pdf::TextChar& c : line.chars) {
+        const qreal middle = toLine.mapRect(c.box).center().x();
+        if (middle < part->left || middle > part->right)
+            continue;
+        picked.chars.push_back(c);
+        picked.box = picked.box.isNull() ? c.box : picked.box.united(c.box);
+    }
+    return picked.chars.empty() ? line : picked;
+}
+
+// The visible characters standing first and last along the way the line reads on the page: a
+// right-to-left line comes from the reading in its logical order, its first character on the right.
+std::pair<const pdf::TextChar*, const pdf::TextChar*> lineEnds(const pdf::TextLine& line) {
+    const auto along = [&](const pdf::TextChar& c) {
+        return c.origin.x() * line.direction.x() + c.origin.y() * line.direction.y();
+    };
+    const pdf::TextChar* first = nullptr;
+    const pdf::TextChar* last = nullptr;
+    for (const pdf::TextChar& c : line.chars) {
+        if (QChar::isSpace(c.character))
+            continue;
+        if (!first || along(c) < along(*first))
+            first = &c;
+        if (!last || along(c) > along(*last))
+            last = &c;
+    }
+    return {first, last};
+}
+
+// The way the line runs, in degrees counter-clockwise from page space's x axis: from its first to its last
+// glyph along it, or where it has only one, the way the page's turn makes text upright.
+qreal lineDirection(const pdf::TextLine& line, int pageRotation) {
+    const auto [first, last] = lineEnds(line);
+    const QLineF run(first->origin, last->origin);
+    return run.length() > 1 ? qRadiansToDegrees(std::atan2(run.dy(), run.dx())) : pageRotation;
 }
 
 // A font file as a Qt font, for the editor: the face the committed text will show, its family and its
@@ -135,7 +205,8 @@ void AnnotatingPDFView::beginTextEdit(const QPointF& viewPoint) {
     const auto [from, to] = lineAt(text, pageIndex, pagePoint);
     if (from.isNull())
         return;
-    const pdf::TextLine& line = text.lines[std::size_t(from.line)];
+    const pdf::TextLine line =
+        partAt(text.lines[std::size_t(from.line)], text.toLine[std::size_t(from.line)], pagePoint);
     // Only a click on the line itself: beside or between lines starts nothing.
     if (line.text().trimmed().isEmpty() || !firstVisibleChar(line) ||
         !line.box.adjusted(-2, -2, 2, 2).contains(pagePoint))
@@ -162,7 +233,7 @@ void AnnotatingPDFView::startTextEditEditor(const pdf::TextLine& line, int pageI
     annotations::LineReplacement replacement;
     replacement.size = size;
     replacement.color = contrastingTextColor(background);
-    replacement.baselineStart = firstVisibleChar(line)->origin;
+    replacement.baselineStart = lineEnds(line).first->origin;
     replacement.degrees = lineDirection(line, geometry ? geometry.value().rotation : 0);
 
     // The whole line on one row, over the old words until the edit commits or is cancelled.

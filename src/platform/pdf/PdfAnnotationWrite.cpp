@@ -481,7 +481,8 @@ Status Document::drawOnPage(int index, const AppearanceStream& drawing) {
     // Page content is what every reader shows and copies: nothing goes in that would show as blank glyphs.
     if (const QString& font = prepared.streams.front().unusableFont; !font.isEmpty())
         return Error{Error::Kind::Failed,
-                     QStringLiteral("The font %1 cannot be embedded so that it shows the text.").arg(font)};
+                     QStringLiteral("The font %1 cannot be embedded so that it shows the text.")
+                         .arg(QString::fromLatin1(postScriptName(font)))};
     const Status status = guarded(a.ctx, [&] {
         pdf_obj* page = lookupPage(a.ctx, a.doc(), index);
         pdf_obj* xobjects = ownResourceDict(a.ctx, a.doc(), page, PDF_NAME(XObject));

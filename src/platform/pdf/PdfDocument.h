@@ -71,12 +71,14 @@ private:
     int m_object = 0;
 };
 
-// How a line's glyphs were spaced, in page points along the line: the character and word spacing (`Tc`,
-// `Tw`) and the horizontal scaling (`Tz`) the content set for them.
+// How a line's glyphs were set, in page points: the character and word spacing (`Tc`, `Tw`) before the
+// horizontal scaling, the horizontal scaling (`Tz`, and any stretch of the text matrix) and the size of the
+// type across the line (0 where no glyph told it).
 struct LineSpacing {
     qreal charSpacing = 0;
     qreal wordSpacing = 0;
     qreal horizontalScale = 1;
+    qreal size = 0;
 };
 
 // A font a page shows text in, as far as setting new text in it needs.

@@ -188,6 +188,56 @@ QByteArray withoutText(const QByteArray& content) {
     return out + content.mid(copied);
 }
 
+// A marked-content sequence open where glyphs are shown: where its operation stands in the content read
+// (`read`), and whether glyphs of the line were taken out inside it.
+struct OpenMark {
+    int read = 0;
+    ContentOperation operation;
+    bool emptied = false;
+};
+
+// A "BDC" operation without the entries of its property list that speak for its content (/ActualText,
+// /Alt, /E): once the line's glyphs inside it are gone, they would still read, copy and search as the old
+// words. A list left with nothing else becomes "BMC" with the same tag, so that its "EMC" still pairs.
+// None where the operation keeps nothing of the old words or is no inline property list.
+std::optional<QByteArray> withoutSpokenText(fz_context* ctx, pdf_document* doc, const QByteArray& content,
+                                            const ContentOperation& o) {
+    if (o.op != "BDC" || o.operands.size() != 2 || o.operands[0].kind != ContentOperand::Kind::Name ||
+        o.operands[1].kind != ContentOperand::Kind::Other)
+        return std::nullopt;
+    const QByteArray dict = content.mid(o.operands[1].begin, o.operands[1].end - o.operands[1].begin);
+    std::optional<QByteArray> rewritten;
+    pdf_obj* properties = nullptr;
+    fz_stream* stream = nullptr;
+    pdf_lexbuf lexbuf;
+    pdf_lexbuf_init(ctx, &lexbuf, PDF_LEXBUF_SMALL);
+    guarded(ctx, [&] {
+        stream = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(dict.constData()),
+                                size_t(dict.size()));
+        properties = pdf_parse_stm_obj(ctx, doc, stream, &lexbuf);
+        if (!pdf_is_dict(ctx, properties))
+            return;
+        const int before = pdf_dict_len(ctx, properties);
+        for (pdf_obj* key : {PDF_NAME(ActualText), PDF_NAME(Alt), PDF_NAME(E)})
+            pdf_dict_del(ctx, properties, key);
+        if (pdf_dict_len(ctx, properties) == before)
+            return;
+        const QByteArray tag = content.mid(o.operands[0].begin, o.operands[0].end - o.operands[0].begin);
+        if (pdf_dict_len(ctx, properties) == 0) {
+            rewritten = tag + " BMC";
+            return;
+        }
+        size_t length = 0;
+        char* text = pdf_sprint_obj(ctx, nullptr, 0, &length, properties, 1, 0);
+        rewritten = tag + ' ' + QByteArray(text, qsizetype(length)) + " BDC";
+        fz_free(ctx, text);
+    });
+    pdf_drop_obj(ctx, properties);
+    fz_drop_stream(ctx, stream);
+    pdf_lexbuf_fin(ctx, &lexbuf);
+    return rewritten;
+}
+
 // Reads content as a reader draws it and rewrites the operations that show glyphs of the line.
 class Interpreter {
 public:
@@ -197,22 +247,37 @@ public:
     // The content with the line's glyphs taken out; none when it shows none of them. The state carries on
     // from one call to the next, as it does from one content stream of a page to the next.
     std::optional<QByteArray> run(const QByteArray& content) {
+        ++m_read;
+        m_edits.clear();
+        for (const ContentOperation& operation : contentOperations(content)) {
+            if (operation.op == "BMC" || operation.op == "BDC") {
+                m_marks.push_back({m_read, operation, false});
+            } else if (operation.op == "EMC" && !m_marks.empty()) {
+                closeMark(content, m_marks.back());
+                m_marks.pop_back();
+            } else if (std::optional<QByteArray> replacement = perform(operation)) {
+                m_edits.push_back({operation.begin, operation.end, std::move(*replacement)});
+                for (OpenMark& mark : m_marks)
+                    mark.emptied = true;
+            }
+        }
+        // Marked content still open at the end of this content closes in a later one.
+        for (OpenMark& mark : m_marks) {
+            closeMark(content, mark);
+            mark.emptied = false;
+        }
+        if (m_edits.empty())
+            return std::nullopt;
+        std::sort(m_edits.begin(), m_edits.end(),
+                  [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
         QByteArray out;
         qsizetype copied = 0;
-        bool changed = false;
-        for (const ContentOperation& operation : contentOperations(content)) {
-            const std::optional<QByteArray> replacement = perform(operation);
-            if (!replacement)
-                continue;
-            out += content.mid(copied, operation.begin - copied);
-            out += *replacement;
-            copied = operation.end;
-            changed = true;
+        for (const Edit& edit : m_edits) {
+            out += content.mid(copied, edit.begin - copied);
+            out += edit.bytes;
+            copied = edit.end;
         }
-        if (!changed)
-            return std::nullopt;
-        out += content.mid(copied);
-        return out;
+        return out + content.mid(copied);
     }
 
     // The names of the forms this content drew that it now draws a copy of in their place.
@@ -230,6 +295,23 @@ private:
     XObjectNames& m_names;
     std::vector<QByteArray> m_replacedForms;
     int m_keptGlyphs = 0; // glyphs shown that are not the line's
+    int m_read = 0;       // how many contents this has read
+    std::vector<OpenMark> m_marks;
+    struct Edit {
+        qsizetype begin;
+        qsizetype end;
+        QByteArray bytes;
+    };
+    std::vector<Edit> m_edits; // of the content being read
+
+    // A marked-content sequence of the content being read that lost glyphs of the line loses what it
+    // said of them.
+    void closeMark(const QByteArray& content, const OpenMark& mark) {
+        if (!mark.emptied || mark.read != m_read)
+            return;
+        if (std::optional<QByteArray> cleaned = withoutSpokenText(m_r.ctx, m_r.doc, content, mark.operation))
+            m_edits.push_back({mark.operation.begin, mark.operation.end, std::move(*cleaned)});
+    }
 
     static bool numbers(const ContentOperation& o, std::size_t count) {
         if (o.operands.size() < count)
@@ -389,7 +471,10 @@ private:
                     mapped(toPage, vertical ? QPointF(0, -1) : QPointF(1, 0)) - mapped(toPage, QPointF());
                 // A glyph of no size takes room that no number can give back: it stays.
                 if (text.size != 0 && m_r.line.holds(origin, way)) {
-                    noteSpacing(QLineF(QPointF(), way).length(), length == 1 && code == 32);
+                    const QPointF across =
+                        mapped(toPage, vertical ? QPointF(1, 0) : QPointF(0, 1)) - mapped(toPage, QPointF());
+                    noteSpacing(QLineF(QPointF(), way).length(), QLineF(QPointF(), across).length(),
+                                length == 1 && code == 32);
                     keepGlyphs();
                     room -= width + spacing * 1000 / text.size;
                     removed = true;
@@ -409,14 +494,18 @@ private:
         return prefix + '[' + array.trimmed() + "] TJ";
     }
 
-    // Notes the text state's spacing of a glyph of the line, in page units: `unit` is the length in page
-    // space of one unit of text space along the line.
-    void noteSpacing(double unit, bool wordSpace) {
+    // Notes the text state's size and spacing of a glyph of the line, in page units: `along` and `across`
+    // are the lengths in page space of one unit of text space along the line and across it. A text matrix
+    // that stretches the glyphs (a Tm of 2 0 0 1) scales them as Tz does.
+    void noteSpacing(double along, double across, bool wordSpace) {
         const TextState& text = m_state.text;
+        if (across <= 0)
+            return;
         if (!m_r.spacing)
-            m_r.spacing = LineSpacing{text.charSpacing * text.scale * unit, 0, text.scale};
+            m_r.spacing = LineSpacing{text.charSpacing * across, 0, text.scale * along / across,
+                                      std::abs(text.size) * across};
         if (wordSpace && !m_r.wordSpaced) {
-            m_r.spacing->wordSpacing = text.wordSpacing * text.scale * unit;
+            m_r.spacing->wordSpacing = text.wordSpacing * across;
             m_r.wordSpaced = true;
         }
     }

@@ -35,22 +35,47 @@ const char* untagged(const char* name) {
     return plus && plus - name == 6 ? plus + 1 : name;
 }
 
-// Inside a MuPDF try block: the font dictionary named `name` (as MuPDF names a loaded font: the base font
-// without its subset tag, cut to its own length) among the resources' fonts and those of the forms they
-// draw; null when there is none.
-pdf_obj* fontDictionaryNamed(fz_context* ctx, pdf_obj* resources, const char* name, int depth) {
+// Whether the font dictionary `font` is the one MuPDF loaded as `loaded`: the very font object its store
+// keeps for the dictionary, where it still keeps it; else the name MuPDF gave it, which is the base font
+// (or a Type 3 font's /Name) without its subset tag, cut to the 31 bytes MuPDF keeps. Never a prefix: a page
+// holds "Helvetica" and "Helvetica-Bold", "DejaVuSans" and "DejaVuSans-Bold" side by side.
+bool isLoadedFont(fz_context* ctx, pdf_document* doc, pdf_obj* resources, pdf_obj* font, fz_font* loaded,
+                  bool byIdentity) {
+    if (byIdentity) {
+        if (!pdf_is_indirect(ctx, font))
+            return false;
+        pdf_font_desc* desc = nullptr;
+        fz_try(ctx) {
+            desc = pdf_load_font(ctx, doc, resources, font);
+        }
+        fz_catch(ctx) {
+            return false;
+        }
+        const bool same = desc && desc->font == loaded;
+        pdf_drop_font(ctx, desc);
+        return same;
+    }
+    constexpr std::size_t kept = sizeof(loaded->name) - 1;
+    pdf_obj* baseFont = pdf_dict_get(ctx, font, PDF_NAME(BaseFont));
+    const char* base =
+        untagged(pdf_to_name(ctx, baseFont ? baseFont : pdf_dict_get(ctx, font, PDF_NAME(Name))));
+    const char* name = untagged(fz_font_name(ctx, loaded));
+    const std::size_t length = std::strlen(name);
+    return length > 0 && (std::strcmp(base, name) == 0 || (std::strlen(fz_font_name(ctx, loaded)) == kept &&
+                                                           std::strncmp(base, name, length) == 0));
+}
+
+// Inside a MuPDF try block: the font dictionary MuPDF loaded as `loaded`, among the resources' fonts and
+// those of the forms they draw; null when there is none.
+pdf_obj* fontDictionaryOf(fz_context* ctx, pdf_document* doc, pdf_obj* resources, fz_font* loaded,
+                          bool byIdentity, int depth) {
     constexpr int deepestForm = 8;
     if (!pdf_is_dict(ctx, resources) || depth > deepestForm)
         return nullptr;
     pdf_obj* fonts = pdf_dict_get(ctx, resources, PDF_NAME(Font));
-    const size_t length = std::strlen(name);
     for (int i = 0; i < pdf_dict_len(ctx, fonts); ++i) {
         pdf_obj* font = pdf_dict_get_val(ctx, fonts, i);
-        // A Type 3 font may have no base font name: readers name it by its /Name then.
-        pdf_obj* baseFont = pdf_dict_get(ctx, font, PDF_NAME(BaseFont));
-        const char* base =
-            untagged(pdf_to_name(ctx, baseFont ? baseFont : pdf_dict_get(ctx, font, PDF_NAME(Name))));
-        if (length > 0 && std::strncmp(base, name, length) == 0)
+        if (isLoadedFont(ctx, doc, resources, font, loaded, byIdentity))
             return font;
     }
     pdf_obj* forms = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
@@ -62,7 +87,8 @@ pdf_obj* fontDictionaryNamed(fz_context* ctx, pdf_obj* resources, const char* na
         pdf_obj* found = nullptr;
         fz_var(found);
         fz_try(ctx) {
-            found = fontDictionaryNamed(ctx, pdf_dict_get(ctx, form, PDF_NAME(Resources)), name, depth + 1);
+            found = fontDictionaryOf(ctx, doc, pdf_dict_get(ctx, form, PDF_NAME(Resources)), loaded,
+                                     byIdentity, depth + 1);
         }
         fz_always(ctx) {
             pdf_unmark_obj(ctx, form);
@@ -97,16 +123,36 @@ void readLetterWidths(fz_context* ctx, pdf_obj* font, double* widths) {
     }
 }
 
+// Whether a glyph procedure paints an inline image: an "ID" operator standing alone, after its "BI".
+bool paintsInlineImage(const char* content, size_t length) {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    for (size_t i = 1; i + 2 < length; ++i) {
+        if (content[i] == 'I' && content[i + 1] == 'D' && isSpace(content[i - 1]) && isSpace(content[i + 2]))
+            return true;
+    }
+    return false;
+}
+
 // Inside a MuPDF try block.
 FontDictionary readFontDictionary(fz_context* ctx, pdf_obj* font) {
     FontDictionary d;
     d.baseFont = pdf_to_name(ctx, pdf_dict_get(ctx, font, PDF_NAME(BaseFont)));
-    // Glyph procedures that paint images: TeX's drivers write the bitmaps Metafont made this way.
+    // Glyph procedures that paint images: TeX's drivers write the bitmaps Metafont made this way, pdfTeX
+    // naming image procedures in the font's resources, Ghostscript (from dvips' PostScript) painting an
+    // image mask in each glyph and naming nothing.
     pdf_obj* procedures = pdf_dict_getp(ctx, font, "Resources/ProcSet");
     if (pdf_name_eq(ctx, pdf_dict_get(ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type3))) {
         for (int i = 0; i < pdf_array_len(ctx, procedures); ++i)
             d.bitmap = d.bitmap ||
                        std::strncmp(pdf_to_name(ctx, pdf_array_get(ctx, procedures, i)), "Image", 5) == 0;
+        pdf_obj* glyph = pdf_dict_get_val(ctx, pdf_dict_get(ctx, font, PDF_NAME(CharProcs)), 0);
+        if (!d.bitmap && pdf_is_stream(ctx, glyph)) {
+            fz_buffer* content = pdf_load_stream(ctx, glyph);
+            unsigned char* data = nullptr;
+            const size_t length = fz_buffer_storage(ctx, content, &data);
+            d.bitmap = paintsInlineImage(reinterpret_cast<const char*>(data), length);
+            fz_drop_buffer(ctx, content);
+        }
         if (d.bitmap)
             readLetterWidths(ctx, font, d.letterWidths);
     }
@@ -234,8 +280,10 @@ Result<std::optional<PageFont>> Document::fontAt(int index, const QPointF& point
                 return;
             FontDictionary dictionary;
             inner = guarded(ctx, [&] {
-                pdf_obj* found = fontDictionaryNamed(ctx, pdf_page_resources(ctx, page),
-                                                     untagged(fz_font_name(ctx, font)), 0);
+                pdf_obj* resources = pdf_page_resources(ctx, page);
+                pdf_obj* found = fontDictionaryOf(ctx, page->doc, resources, font, true, 0);
+                if (!found)
+                    found = fontDictionaryOf(ctx, page->doc, resources, font, false, 0);
                 if (found)
                     dictionary = readFontDictionary(ctx, found);
             });
