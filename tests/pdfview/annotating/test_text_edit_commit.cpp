@@ -175,7 +175,9 @@ private slots:
         openOn(QPointF(90, 703));
         replaceWith(QStringLiteral("日本語"));
         QCOMPARE(m_refusals.size(), 1);
+        // Said in words, naming no file.
         QVERIFY(!m_refusals.front().isEmpty());
+        QVERIFY2(!m_refusals.front().contains(QLatin1Char('/')), qPrintable(m_refusals.front()));
         QCOMPARE(m_doc->render(0, 1).value(), before);
         QVERIFY(!m_undo->canUndo());
         QVERIFY(readers().contains(QStringLiteral("Plain line of text")));
