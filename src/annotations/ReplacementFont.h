@@ -1,6 +1,7 @@
 // The face a replaced line of page text is set in: the page's own font program when its character map is
-// one of Unicode characters and it has a glyph for every character of the new text, else the installed face closest to it by name and look. One decision serves the
-// editor's preview and the commit, so the words show in the face they will be saved in.
+// one of Unicode characters and it has a glyph for every character of the new text, else the installed face
+// closest to it by name and look. One decision serves the editor's preview and the commit, so the words
+// show in the face they will be saved in.
 #pragma once
 
 #include "core/FontFiles.h"

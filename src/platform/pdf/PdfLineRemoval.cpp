@@ -206,12 +206,14 @@ std::optional<QByteArray> withoutSpokenText(fz_context* ctx, pdf_document* doc, 
         o.operands[1].kind != ContentOperand::Kind::Other)
         return std::nullopt;
     const QByteArray dict = content.mid(o.operands[1].begin, o.operands[1].end - o.operands[1].begin);
-    std::optional<QByteArray> rewritten;
     pdf_obj* properties = nullptr;
     fz_stream* stream = nullptr;
+    char* kept = nullptr; // what the list keeps, written out; null when it keeps nothing
+    size_t keptLength = 0;
+    bool spoke = false;
     pdf_lexbuf lexbuf;
     pdf_lexbuf_init(ctx, &lexbuf, PDF_LEXBUF_SMALL);
-    guarded(ctx, [&] {
+    const Status parsed = guarded(ctx, [&] {
         stream = fz_open_memory(ctx, reinterpret_cast<const unsigned char*>(dict.constData()),
                                 size_t(dict.size()));
         properties = pdf_parse_stm_obj(ctx, doc, stream, &lexbuf);
@@ -220,18 +222,15 @@ std::optional<QByteArray> withoutSpokenText(fz_context* ctx, pdf_document* doc, 
         const int before = pdf_dict_len(ctx, properties);
         for (pdf_obj* key : {PDF_NAME(ActualText), PDF_NAME(Alt), PDF_NAME(E)})
             pdf_dict_del(ctx, properties, key);
-        if (pdf_dict_len(ctx, properties) == before)
-            return;
-        const QByteArray tag = content.mid(o.operands[0].begin, o.operands[0].end - o.operands[0].begin);
-        if (pdf_dict_len(ctx, properties) == 0) {
-            rewritten = tag + " BMC";
-            return;
-        }
-        size_t length = 0;
-        char* text = pdf_sprint_obj(ctx, nullptr, 0, &length, properties, 1, 0);
-        rewritten = tag + ' ' + QByteArray(text, qsizetype(length)) + " BDC";
-        fz_free(ctx, text);
+        spoke = pdf_dict_len(ctx, properties) < before;
+        if (spoke && pdf_dict_len(ctx, properties) > 0)
+            kept = pdf_sprint_obj(ctx, nullptr, 0, &keptLength, properties, 1, 0);
     });
+    std::optional<QByteArray> rewritten;
+    const QByteArray tag = content.mid(o.operands[0].begin, o.operands[0].end - o.operands[0].begin);
+    if (spoke && parsed)
+        rewritten = kept ? tag + ' ' + QByteArray(kept, qsizetype(keptLength)) + " BDC" : tag + " BMC";
+    fz_free(ctx, kept);
     pdf_drop_obj(ctx, properties);
     fz_drop_stream(ctx, stream);
     pdf_lexbuf_fin(ctx, &lexbuf);
