@@ -152,9 +152,8 @@ private slots:
             "flat against the plan.) show\nshowpage\n"));
         const Edit edited = edit(QStringLiteral("Costs"), QStringLiteral("Revenue grew"));
         QCOMPARE(edited.shown, QStringLiteral("Costs stayed flat against the plan."));
-        const QPointF start = edited.start;
         QVERIFY(m_refusals.isEmpty());
-        QCOMPARE(faceAt(*m_doc, start), QStringLiteral("NimbusSans-Regular"));
+        QCOMPARE(faceAt(*m_doc, edited.start), QStringLiteral("NimbusSans-Regular"));
     }
 
     // LibreOffice's TrueType subsets of more than about 120 glyphs map the page's byte codes, not characters:
@@ -190,10 +189,9 @@ private slots:
         show(file.readAll());
         const Edit edited = edit(QStringLiteral("Quarterly"), QStringLiteral("Annual outlook"));
         QCOMPARE(edited.shown, QStringLiteral("Quarterly revenue"));
-        const QPointF start = edited.start;
         QVERIFY2(m_refusals.isEmpty(), qPrintable(m_refusals.join(QLatin1Char('\n'))));
-        QVERIFY(!start.isNull());
-        QCOMPARE(faceAt(*m_doc, start), QStringLiteral("DejaVuSans"));
+        QVERIFY(!edited.start.isNull());
+        QCOMPARE(faceAt(*m_doc, edited.start), QStringLiteral("DejaVuSans"));
         const ToolRun read = runTool(
             QStringLiteral("pdftotext"),
             {testdocs::saveTo(*m_doc, path(QStringLiteral("sheet-edited.pdf"))), QStringLiteral("-")});
@@ -205,11 +203,11 @@ private slots:
     // that holds more keeps the rest; the neighbouring line keeps its own.
     void markedContentOfTheOldWordsIsCleaned() {
         const QByteArray content =
-            "/Span <</ActualText (Secret words here)>> BDC BT /F1 12 Tf 72 700 Td (Secret words here) Tj ET "
-            "EMC\n"
-            "/P <</MCID 0 /Alt (Hidden phrase) /E (Expanded)>> BDC BT /F1 12 Tf 72 650 Td (Hidden phrase) Tj "
-            "ET "
-            "EMC\n/Span <</ActualText (Kept line)>> BDC BT /F1 12 Tf 72 600 Td (Kept line) Tj ET EMC";
+            "/Span <</ActualText (Secret words here)>> BDC\n"
+            "BT /F1 12 Tf 72 700 Td (Secret words here) Tj ET EMC\n"
+            "/P <</MCID 0 /Alt (Hidden phrase) /E (Expanded)>> BDC\n"
+            "BT /F1 12 Tf 72 650 Td (Hidden phrase) Tj ET EMC\n"
+            "/Span <</ActualText (Kept line)>> BDC BT /F1 12 Tf 72 600 Td (Kept line) Tj ET EMC";
         show(helveticaPage(content));
         QCOMPARE(edit(QStringLiteral("Secret"), QStringLiteral("New words")).shown,
                  QStringLiteral("Secret words here"));
@@ -247,9 +245,8 @@ private slots:
                       path(QStringLiteral("dvips.pdf"))));
         const Edit edited = edit(QStringLiteral("Quarterly"), QStringLiteral("Annual outlook"));
         QCOMPARE(edited.shown, QStringLiteral("Quarterly report of the northern office"));
-        const QPointF start = edited.start;
         QVERIFY(m_refusals.isEmpty());
-        QCOMPARE(faceAt(*m_doc, start), QStringLiteral("LMRoman10-Regular"));
+        QCOMPARE(faceAt(*m_doc, edited.start), QStringLiteral("LMRoman10-Regular"));
     }
 
     // Utopia, installed as a Type 1 file only and embedded by Ghostscript without the serif flag: the new
@@ -260,9 +257,8 @@ private slots:
                             {"-sFONTPATH=" + QFileInfo(utopia).path()}));
         const Edit edited = edit(QStringLiteral("Quarterly"), QStringLiteral("Annual outlook"));
         QCOMPARE(edited.shown, QStringLiteral("Quarterly report of the northern office"));
-        const QPointF start = edited.start;
         QVERIFY(m_refusals.isEmpty());
-        QCOMPARE(faceAt(*m_doc, start), QStringLiteral("NotoSerif-Regular"));
+        QCOMPARE(faceAt(*m_doc, edited.start), QStringLiteral("NotoSerif-Regular"));
     }
 
     // A line stretched by its text matrix or by Tz keeps its stretch: the new words stand as tall as the
