@@ -272,14 +272,17 @@ std::optional<GenericFamily> kindByName(const QString& family) {
     return std::nullopt;
 }
 
-// Whether a face's stems end in serifs, told by its outlines: the foot of "I", "l" or "i" (the first of
-// them the face has) against the stem at half its height; a serif foot is half as wide again as the stem,
-// a sans one is the stem. None where the face has none of the three. Used where the name tells no kind and
-// the descriptor may not: Ghostscript never sets the serif flag, so Utopia or Charter would read as sans.
+// Whether a face's stems end in serifs, told by its outlines: the foot of "l", "i" and "I" against the stem
+// at half the letter's height; a serif foot is half as wide again as the stem, a sans one is the stem. Most
+// of the letters the face has decide, since a sans face may mark one of them (Noto Sans gives its "I"
+// serifs, to tell it from "l"). None where the face has none of the three. Used where the name tells no kind
+// and the descriptor may not: Ghostscript never sets the serif flag, so Utopia or Charter read as sans.
 std::optional<GenericFamily> kindByOutlines(const QRawFont& face) {
     if (!face.isValid())
         return std::nullopt;
-    for (const QChar letter : QStringLiteral("Ili")) {
+    int letters = 0;
+    int serifed = 0;
+    for (const QChar letter : QStringLiteral("liI")) {
         const QList<quint32> glyph = face.glyphIndexesForString(QString(letter));
         if (glyph.isEmpty() || glyph.front() == 0)
             continue;
@@ -294,13 +297,15 @@ std::optional<GenericFamily> kindByOutlines(const QRawFont& face) {
                                 box.width() + 2, box.height() * 0.05));
             return outline.intersected(band).boundingRect().width();
         };
-        const qreal footWidth = widthAt(0.035);
         const qreal stemWidth = widthAt(0.5);
         if (stemWidth <= 0)
             continue;
-        return footWidth > stemWidth * 1.5 ? GenericFamily::serif : GenericFamily::sans;
+        ++letters;
+        serifed += widthAt(0.035) > stemWidth * 1.5 ? 1 : 0;
     }
-    return std::nullopt;
+    if (letters == 0)
+        return std::nullopt;
+    return serifed * 2 > letters ? GenericFamily::serif : GenericFamily::sans;
 }
 
 // Bitmap glyphs come from TeX, and TeX's text face is Computer Modern: Latin Modern Roman, in the style

@@ -96,6 +96,32 @@ QByteArray bitmapTeXPage(const QString& face) {
     });
 }
 
+// A page showing "Sample" at (72, 700) in a font named "ABCDEF+Face", flagged neither serif nor fixed
+// pitch, as Ghostscript flags the fonts it embeds, with the program of `file` embedded.
+QByteArray pageEmbedding(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        qFatal("%s is needed (scripts/setup installs it)", qPrintable(file));
+    const QByteArray program = in.readAll();
+    const bool trueType = file.endsWith(QLatin1String(".ttf"));
+    const QByteArray content = "BT /F1 12 Tf 72 700 Td (Sample) Tj ET";
+    return fixtures::assemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >>"
+        " /Contents 5 0 R >>",
+        QByteArray("<< /Type /Font /Subtype ") + (trueType ? "/TrueType" : "/Type1") +
+            " /BaseFont /ABCDEF+Face /FirstChar 32 /LastChar 126 /Encoding /WinAnsiEncoding"
+            " /FontDescriptor 6 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        QByteArray("<< /Type /FontDescriptor /FontName /ABCDEF+Face /Flags 32 /FontBBox [-200 -250 1100 900]"
+                   " /ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 ") +
+            (trueType ? "/FontFile2" : "/FontFile3") + " 7 0 R >>",
+        "<< /Length " + QByteArray::number(program.size()) + (trueType ? "" : " /Subtype /OpenType") +
+            " >>\nstream\n" + program + "\nendstream",
+    });
+}
+
 } // namespace
 
 class TestReplacementFace : public QObject {
@@ -188,6 +214,39 @@ private slots:
         QCOMPARE(face.familyName(), QStringLiteral("Latin Modern Roman"));
         QCOMPARE(face.weight() >= QFont::DemiBold, bold);
         QCOMPARE(face.style() != QFont::StyleNormal, italic);
+    }
+
+    // Where neither the name nor the flags tell the kind (Ghostscript never sets the serif flag), the
+    // page's own program tells it by its outlines, for every face of the table.
+    void kindFollowsTheOutlines_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("kind");
+        const int serif = int(platform::GenericFamily::serif);
+        const int sans = int(platform::GenericFamily::sans);
+        const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
+        const QString noto = QStringLiteral("/usr/share/fonts/truetype/noto/");
+        const QString urw = QStringLiteral("/usr/share/fonts/opentype/urw-base35/");
+        const QString lm = QStringLiteral("/usr/share/texmf/fonts/opentype/public/lm/");
+        QTest::newRow("DejaVu Serif") << dejaVu + "DejaVuSerif.ttf" << serif;
+        QTest::newRow("Noto Serif") << noto + "NotoSerif-Regular.ttf" << serif;
+        QTest::newRow("Noto Serif italic") << noto + "NotoSerif-Italic.ttf" << serif;
+        QTest::newRow("Nimbus Roman") << urw + "NimbusRoman-Regular.otf" << serif;
+        QTest::newRow("Nimbus Roman bold") << urw + "NimbusRoman-Bold.otf" << serif;
+        QTest::newRow("Latin Modern Roman") << lm + "lmroman10-regular.otf" << serif;
+        QTest::newRow("DejaVu Sans bold") << dejaVu + "DejaVuSans-Bold.ttf" << sans;
+        QTest::newRow("Noto Sans") << noto + "NotoSans-Regular.ttf" << sans;
+        QTest::newRow("Nimbus Sans") << urw + "NimbusSans-Regular.otf" << sans;
+        QTest::newRow("Nimbus Sans bold italic") << urw + "NimbusSans-BoldItalic.otf" << sans;
+        QTest::newRow("Latin Modern Sans") << lm + "lmsans10-regular.otf" << sans;
+    }
+    void kindFollowsTheOutlines() {
+        QFETCH(QString, file);
+        QFETCH(int, kind);
+        QVERIFY(fontsPinned);
+        auto doc = fixtures::openOrFail(pageEmbedding(file));
+        const auto font = doc->fontAt(0, QPointF(80, 703)).value();
+        QVERIFY(font && !font->program.isEmpty());
+        QCOMPARE(int(annotations::closestFaceRequest(*font).generic), kind);
     }
 
     void faceFollowsTheFontDictionary() {
