@@ -53,9 +53,10 @@ const pdf::TextChar& dominantChar(const pdf::TextLine& line) {
 // The part of a line around a point that no column gutter breaks. The reading joins two table cells or two
 // columns on one baseline into one line where they stand less than about an em apart, but each is its own
 // line to edit, so that Ctrl+A and the commit take the clicked words only. A gutter is a gap wider than
-// twice the line's narrowest word space (a space is at most a third of an em in text faces) and wider than
-// half an em: a double space after a full stop stays within the line. Glyphs are taken by where they stand
-// along the line, whichever order the reading gives them in.
+// twice the line's narrowest word space (a space is at most a third of an em in text faces, plus the
+// letters' tracking) and wider than half an em: a double space after a full stop, or the word spaces of a
+// letter-spaced heading, stay within the line. Glyphs are taken by where they stand along the line,
+// whichever order the reading gives them in.
 pdf::TextLine partAt(const pdf::TextLine& line, const QTransform& toLine, const QPointF& pagePoint) {
     struct Extent {
         qreal left;
@@ -70,13 +71,18 @@ pdf::TextLine partAt(const pdf::TextLine& line, const QTransform& toLine, const 
         }
     }
     std::sort(glyphs.begin(), glyphs.end(), [](const Extent& a, const Extent& b) { return a.left < b.left; });
-    qreal wordSpace = 1; // in ems
-    for (std::size_t i = 1; i < glyphs.size(); ++i) {
-        const qreal gap = (glyphs[i].left - glyphs[i - 1].right) / std::max(glyphs[i].size, 1.0);
-        if (gap > 0.15)
+    // In ems: the gaps between glyphs, the narrowest of them (the letters' own tracking, 0 in most text),
+    // and the narrowest that a word space makes wider.
+    std::vector<qreal> gaps;
+    for (std::size_t i = 1; i < glyphs.size(); ++i)
+        gaps.push_back((glyphs[i].left - glyphs[i - 1].right) / std::max(glyphs[i].size, 1.0));
+    const qreal tracking = gaps.empty() ? 0 : std::max(0.0, *std::min_element(gaps.begin(), gaps.end()));
+    qreal wordSpace = 1;
+    for (const qreal gap : gaps) {
+        if (gap > tracking + 0.15)
             wordSpace = std::min(wordSpace, gap);
     }
-    const qreal gutter = std::max(2.1 * std::min(wordSpace, 1.0 / 3), 0.5);
+    const qreal gutter = std::max(2.1 * std::min(wordSpace, tracking + 1.0 / 3), tracking + 0.5);
     const qreal x = toLine.map(pagePoint).x();
     std::optional<Extent> part;
     for (const Extent& g : glyphs) {

@@ -284,15 +284,30 @@ private slots:
     }
 
     // Two table cells 0.7 em apart on one baseline, which the reading joins into one line: a click on one
-    // edits that cell alone, and the other keeps its words.
+    // edits that cell alone, and the other keeps its words. The word spaces of a letter-spaced heading (which
+    // the reading spells out letter by letter) are as wide, and the heading goes whole.
+    void lineStopsAtAColumnGutter_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("gone");
+        QTest::newRow("table cells") << QByteArray(
+                                            "BT /F1 12 Tf 72 700 Td [(Left cell) -700 (Right cell)] TJ ET")
+                                     << "Right cell"
+                                     << "Left";
+        QTest::newRow("letter-spaced heading")
+            << QByteArray("BT /F1 12 Tf 2 Tc 72 700 Td (Left spaced heading) Tj ET") << QString()
+            << "h e a d";
+    }
     void lineStopsAtAColumnGutter() {
-        show(helveticaPage("BT /F1 12 Tf 72 700 Td [(Left cell) -700 (Right cell)] TJ ET"));
-        QCOMPARE(edit(QStringLiteral("Left"), QStringLiteral("New")).shown, QStringLiteral("Left cell"));
-        QCOMPARE(edit(QStringLiteral("Right"), QStringLiteral("Other")).shown, QStringLiteral("Right cell"));
+        QFETCH(QByteArray, content);
+        QFETCH(QString, kept);
+        QFETCH(QString, gone);
+        show(helveticaPage(content));
+        openOn(QPointF(75, 703));
+        replaceWith(QStringLiteral("New"));
         QVERIFY(m_refusals.isEmpty());
         const QString read = m_doc->pageText(0).value();
-        QVERIFY2(read.contains(QStringLiteral("New")) && read.contains(QStringLiteral("Other")),
-                 qPrintable(read));
+        QVERIFY2(read.contains(kept) && !read.contains(gone), qPrintable(read));
     }
 
     // A right-to-left line made shorter keeps its right edge, where its words end.
