@@ -345,6 +345,38 @@ private:
     std::unordered_set<int> m_broken;
 };
 
+// An object that a page's resources name (a font, a picture...), as it is known on the page.
+struct PageResource {
+    int page = 0;
+    bool font = false;
+    QByteArray name;
+    int number = 0;
+};
+
+// The kinds of resources a page draws with.
+pdf_obj* const resourceKinds[] = {PDF_NAME(Font),    PDF_NAME(XObject), PDF_NAME(ExtGState), PDF_NAME(ColorSpace),
+                                  PDF_NAME(Pattern), PDF_NAME(Shading), PDF_NAME(Properties)};
+
+// Adds to `resources` the objects that page `index`, `page`, names in its resources and that the document
+// holds, those already in `known` left out.
+void addPageResources(fz_context* ctx, pdf_obj* page, int index, std::unordered_set<int>& known,
+                      std::vector<PageResource>& resources) {
+    guarded(ctx, [&] {
+        pdf_obj* own = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+        for (pdf_obj* kind : resourceKinds) {
+            pdf_obj* named = pdf_dict_get(ctx, own, kind);
+            for (int i = 0, n = pdf_dict_len(ctx, named); i < n; ++i) {
+                pdf_obj* value = pdf_dict_get_val(ctx, named, i);
+                const int number = pdf_to_num(ctx, value);
+                if (number > 0 && !pdf_is_null(ctx, pdf_resolve_indirect(ctx, value)) &&
+                    known.insert(number).second)
+                    resources.push_back({index, kind == PDF_NAME(Font),
+                                         pdf_to_name(ctx, pdf_dict_get_key(ctx, named, i)), number});
+            }
+        }
+    });
+}
+
 // A page of the file the document was read from, as qpdf reads it, and where it stands in the file.
 struct FilePage {
     int index = 0;
@@ -372,6 +404,9 @@ struct Expected {
     // The first page qpdf reads in the file that is neither in the document nor deleted by the user: a page
     // the document lost on reading, which the copy would lose for good.
     std::optional<int> missingPage;
+    // Each object the pages draw with through their resources (a font, a picture, a form...), with the first
+    // page that does and its name there: a copy with the source's objects must still hold every one.
+    std::vector<PageResource> resources;
 };
 
 // Whether stream `number` was written anew since the file was read.
@@ -526,9 +561,12 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
     guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
     bool damaged = readDamaged(a);
     const PageMap map(a.ctx, a.doc());
+    std::unordered_set<int> resources;
     for (int i = 0; i < pages; ++i) {
         pdf_obj* page = nullptr;
         guarded(a.ctx, [&] { page = lookupPage(a.ctx, a.doc(), i); });
+        if (page && !expected.carried.carries(i))
+            addPageResources(a.ctx, page, i, resources, expected.resources);
         expected.pages.push_back(pageObjectNumber(a.ctx, page));
         expected.contents.push_back(contentStreams(a.ctx, page));
         expected.stored.push_back(page ? expected.digests.of(expected.contents.back(), ContentForm::Stored)
@@ -751,6 +789,14 @@ Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expect
                                std::unordered_set<int>(expected.pages.begin(), expected.pages.end()));
     if (int(written.size()) != pages)
         written.clear();
+    // What the pages draw with went along: a font left out leaves the text to a stand-in, or unshown.
+    if (origin == Origin::SourceObjects)
+        for (const PageResource& resource : expected.resources)
+            if (!inUse(a.ctx, a.doc(), resource.number))
+                return fail((resource.font ? QStringLiteral("Page %1 of the saved copy has lost its font “%2”.")
+                                           : QStringLiteral("Page %1 of the saved copy has lost its resource “%2”."))
+                                .arg(resource.page + 1)
+                                .arg(QString::fromUtf8(resource.name)));
     std::optional<PageMap> map; // made the first time a page has to be looked up in the copy
     StreamDigests digests(a.ctx, a.doc());
     for (int i = 0; i < pages; ++i) {
@@ -945,10 +991,10 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     return QByteArray(copy.value()->bytes().constData(), copy.value()->bytes().size());
 }
 
-// A page of the file that could not be read goes back as the file held it, in a section appended to the
-// rewritten file, unless the copy is to have another encryption or the page was drawn on: it is then written
-// as qpdf reads it, where qpdf can (PdfPagesFromQpdf.cpp), and blank only where no reader shows anything of
-// it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
+// A page of the file that could not be read goes back as the file held it, with what the user drew on it, in
+// a section appended to the rewritten file, unless the copy is to have another encryption or the page's
+// content was changed: it is then written as qpdf reads it, where qpdf can (PdfPagesFromQpdf.cpp), and
+// blank only where no reader shows anything of it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
 // The packing takes MuPDF's write into `target` as it comes, and the write is not held in memory.
 Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const {
     Access a(*this);

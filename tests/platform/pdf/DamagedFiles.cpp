@@ -193,6 +193,7 @@ const QStringList& damages() {
                                    "unparseable node",
                                    "freed root",
                                    "freed content",
+                                   "freed font",
                                    "stray reference",
                                    "linearized cut",
                                    "aes256",
@@ -222,6 +223,13 @@ QByteArray damagedFile(const QString& damage, const QString& scratch) {
         return freed(assemblePdf(flatTree(3)), 2);
     if (damage == "freed content")
         return freed(assemblePdf(flatTree(3)), 7);
+    if (damage == "freed font") { // the one font of every page, object 9
+        QList<QByteArray> objects = flatTree(3);
+        for (int page = 2; page < 5; ++page)
+            objects[page].replace("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "9 0 R");
+        objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+        return freed(assemblePdf(objects), 9);
+    }
     if (damage == "flipped")
         return freed(assemblePdf(flatTree(3)), 4);
     if (damage == "stray reference") {

@@ -1,5 +1,6 @@
 // Saving: full rewrites without removed pages, undo after saving, and encryption on writing as other
 // readers (qpdf, pdftotext) see it.
+#include "DamagedFiles.h"
 #include "ExternalTool.h"
 #include "OpenedFixtures.h"
 #include "PdfFixtures.h"
@@ -531,6 +532,23 @@ private slots:
         const auto saved = openOrFail(bytes)->save();
         QVERIFY(!saved.ok());
         QVERIFY2(saved.error().message.startsWith("Page 5 of the file"), qPrintable(saved.error().message));
+    }
+
+    // The cross-reference marks the font of every page free while the file holds it: the save finds it by
+    // its header, as poppler's repair does, and every page of the copy still has it.
+    void fontMarkedFreeIsFoundAndKept() {
+        const QByteArray bytes = fixtures::damagedFile("freed font", m_dir.path());
+        const QString original = write("freed font.pdf", bytes);
+        auto d = openOrFail(bytes);
+        QVERIFY(fixtures::addSquare(*d, 0));
+        const auto saved = d->save();
+        QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
+        const QString copy = write("freed font copy.pdf", saved.value());
+        for (const QString& page : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+            QVERIFY(run("pdffonts", {"-f", page, "-l", page, original}).out.contains("Helvetica"));
+            QVERIFY2(run("pdffonts", {"-f", page, "-l", page, copy}).out.contains("Helvetica"),
+                     qPrintable("page " + page));
+        }
     }
 
     void lockedDocumentDoesNotSave() {
