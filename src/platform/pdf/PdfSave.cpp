@@ -503,6 +503,19 @@ bool inUse(fz_context* ctx, pdf_document* doc, int number) {
     return type == 'n' || type == 'o';
 }
 
+// Whether object `number` of the document was read from its file, not made since (a note the user drew):
+// qpdf numbers what it makes of its own (a second copy of a page listed twice) past the file's objects too.
+bool readFromFile(const Access& a, int number) {
+    bool held = false;
+    guarded(a.ctx, [&] {
+        if (number > 0 && number < pdf_xref_len(a.ctx, a.doc())) {
+            const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(a.ctx, a.doc(), number);
+            held = entry->type == 'o' || (entry->type == 'n' && entry->ofs > 0);
+        }
+    });
+    return held;
+}
+
 // Whether qpdf's object `number` is one of the file's objects that MuPDF's reading does not number (its
 // repair stopped short of it): the file holds its header past the last object MuPDF read. Objects qpdf makes
 // of its own (a second copy of a page listed twice) are numbered past every header of the file.
@@ -598,7 +611,7 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
             const QpdfPage& page = (*file)[i];
             // A page listed twice is read by qpdf as two, the second a copy it numbers anew.
             if (page.dictionary && !shown.count(page.object) && !a.impl().removedPages.count(page.object) &&
-                (inUse(a.ctx, a.doc(), page.object) || heldPastReading(a, page.object)))
+                (readFromFile(a, page.object) || heldPastReading(a, page.object)))
                 expected.missingPage = int(i);
         }
     }

@@ -461,6 +461,72 @@ private slots:
         }
     }
 
+    // A content stream whose /Length no reader can take (beyond the file, zero, negative, no number), on any
+    // page and under every cipher, with the cross-reference table right: MuPDF reads the stream to its
+    // endstream, and so does every save (kept, unprotected, protected anew), page by page.
+    void absurdLengthIsReadToItsEndstream_data() {
+        QTest::addColumn<QStringList>("method");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QByteArray>("length");
+        const std::pair<const char*, QStringList> methods[] = {
+            {"RC4-128", kRc4}, {"AES-128", kAes128}, {"AES-256", kAes256}};
+        const QByteArray lengths[] = {"123456789", "123456789012", "99999999999999999999", "0", "-5", "/Foo"};
+        for (const auto& [name, method] : methods)
+            for (int page : {2, 4})
+                for (const QByteArray& length : lengths)
+                    QTest::addRow("%s, page %d, %s", name, page, length.constData()) << method << page << length;
+    }
+
+    void absurdLengthIsReadToItsEndstream() {
+        QFETCH(QStringList, method);
+        QFETCH(int, page);
+        QFETCH(QByteArray, length);
+        const QByteArray original = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
+        const QString shown =
+            QString::fromUtf8(runTool("qpdf", {"--password=pw", "--show-pages", write(original)}).out);
+        const QRegularExpressionMatch content =
+            QRegularExpression(QStringLiteral("page %1: .*\\n\\s*content:\\n\\s*(\\d+) 0 R").arg(page))
+                .match(shown);
+        QVERIFY2(content.hasMatch(), qPrintable(shown));
+        QByteArray bytes = original;
+        const qsizetype at = bytes.indexOf("/Length ", bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj")) + 8;
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end;
+        bytes.replace(at, end - at, length);
+        // Every object after it moves by as much as the length grew: the table is set right.
+        const qsizetype moved = length.size() - (end - at);
+        const qsizetype table = bytes.lastIndexOf("\nxref\n") + 1;
+        for (qsizetype entry = bytes.indexOf('\n', bytes.indexOf('\n', table) + 1) + 1;
+             entry + 20 <= bytes.size() && (bytes[entry + 17] == 'n' || bytes[entry + 17] == 'f'); entry += 20) {
+            const qlonglong offset = bytes.mid(entry, 10).toLongLong();
+            if (bytes[entry + 17] == 'n' && offset > at)
+                bytes.replace(entry, 10, QByteArray::number(offset + moved).rightJustified(10, '0'));
+        }
+        const qsizetype startxref = bytes.lastIndexOf("startxref\n") + 10;
+        bytes.replace(startxref, bytes.indexOf('\n', startxref) - startxref, QByteArray::number(table));
+        const QString path = write(bytes);
+        // MuPDF reads the page (poppler too, but for a negative length), and nobody rebuilds the table.
+        QVERIFY(runTool("mutool", {"draw", "-p", "pw", "-F", "txt", "-o", "-", path, QString::number(page)})
+                    .out.contains("Page " + QByteArray::number(page) + " guarded"));
+        QVERIFY(!runTool("qpdf", {"--password=pw", "--check", path}).out.contains("reconstruct"));
+
+        auto d = Document::open(bytes).value();
+        QVERIFY(d->authenticate("pw"));
+        for (const SaveOptions& options :
+             {SaveOptions{}, SaveOptions{SaveOptions::Encryption::None},
+              SaveOptions{SaveOptions::Encryption::Aes256, "pw", "pw"}}) {
+            const auto saved = d->save(options);
+            QVERIFY2(saved.ok(), qPrintable(problem(saved)));
+            const QString copy = write(saved.value());
+            for (int p = 1; p <= 4; ++p)
+                QVERIFY2(runTool("pdftotext", {"-upw", "pw", "-f", QString::number(p), "-l", QString::number(p),
+                                               copy, "-"})
+                             .out.contains("Page " + QByteArray::number(p) + " guarded"),
+                         qPrintable(QStringLiteral("page %1").arg(p)));
+        }
+    }
+
     // An encrypted file whose encryption dictionary is lost (its object's number damaged) holds ciphertext
     // that nothing decrypts, and a content stream whose /Length is negative: the length is set to where its
     // endstream stands though the data does not decode, as no reader takes a negative one and the write
