@@ -79,7 +79,8 @@ std::optional<std::vector<QByteArray>> annotationReferences(fz_context* ctx, pdf
 // The file's bytes of a page, `body`, with the annotations `drawn` on it in the document added after those
 // the file lists for it; empty when its list cannot be read as bytes or through MuPDF (it is then not
 // carried, and the page goes as other readers read it).
-QByteArray withAnnotationsAdded(const Access& a, const QByteArray& body, const std::vector<QByteArray>& drawn) {
+QByteArray withAnnotationsAdded(const Access& a, const QByteArray& body,
+                                const std::vector<QByteArray>& drawn) {
     QByteArray added;
     for (const QByteArray& item : drawn)
         added += ' ' + item;
@@ -115,7 +116,7 @@ QByteArray withAnnotationsAdded(const Access& a, const QByteArray& body, const s
 
 } // namespace
 
-CarriedPages CarriedPages::plan(const Access& a, const SaveOptions& options) {
+CarriedPages CarriedPages::plan(const Access& a, const SaveOptions& options, DrawnOn drawnOn) {
     CarriedPages carried;
     const UnreadablePages& unreadable = a.impl().unreadablePages;
     if (unreadable.empty() || !keepsEncryption(a, options))
@@ -138,7 +139,8 @@ CarriedPages CarriedPages::plan(const Access& a, const SaveOptions& options) {
             parentGeneration = pdf_to_gen(a.ctx, up);
         });
         const auto found = unreadable.find(number);
-        if (found == unreadable.end() || !drawn || parent <= 0)
+        if (found == unreadable.end() || !drawn || parent <= 0 ||
+            (!drawn->empty() && drawnOn == DrawnOn::Left))
             continue;
         const UnreadablePage& at = found->second;
         QByteArray body = raw::objectBody(a.impl().fileBytes, at.offset, number, at.generation);

@@ -668,8 +668,7 @@ Status repairPageTree(fz_context* ctx, pdf_document* doc, const QByteArray& file
     } else {
         leaves.push_back({root, rootKid.own}); // the catalog names a single page as its tree
     }
-    const bool restored =
-        (check == TreeCheck::Full || !sound) && restoreFreedObjects(ctx, doc, file, leaves);
+    const bool restored = (check == TreeCheck::Full || !sound) && restoreFreedObjects(ctx, doc, file, leaves);
     if (rebuilt)
         *rebuilt = !sound || restored;
     if (sound)

@@ -354,8 +354,9 @@ struct PageResource {
 };
 
 // The kinds of resources a page draws with.
-pdf_obj* const resourceKinds[] = {PDF_NAME(Font),    PDF_NAME(XObject), PDF_NAME(ExtGState), PDF_NAME(ColorSpace),
-                                  PDF_NAME(Pattern), PDF_NAME(Shading), PDF_NAME(Properties)};
+pdf_obj* const resourceKinds[] = {PDF_NAME(Font),       PDF_NAME(XObject), PDF_NAME(ExtGState),
+                                  PDF_NAME(ColorSpace), PDF_NAME(Pattern), PDF_NAME(Shading),
+                                  PDF_NAME(Properties)};
 
 // Adds to `resources` the objects that page `index`, `page`, names in its resources and that the document
 // holds, those already in `known` left out.
@@ -806,8 +807,9 @@ Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expect
     if (origin == Origin::SourceObjects)
         for (const PageResource& resource : expected.resources)
             if (!inUse(a.ctx, a.doc(), resource.number))
-                return fail((resource.font ? QStringLiteral("Page %1 of the saved copy has lost its font “%2”.")
-                                           : QStringLiteral("Page %1 of the saved copy has lost its resource “%2”."))
+                return fail((resource.font
+                                 ? QStringLiteral("Page %1 of the saved copy has lost its font “%2”.")
+                                 : QStringLiteral("Page %1 of the saved copy has lost its resource “%2”."))
                                 .arg(resource.page + 1)
                                 .arg(QString::fromUtf8(resource.name)));
     std::optional<PageMap> map; // made the first time a page has to be looked up in the copy
@@ -1004,10 +1006,11 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
     return QByteArray(copy.value()->bytes().constData(), copy.value()->bytes().size());
 }
 
-// A page of the file that could not be read goes back as the file held it, with what the user drew on it, in
-// a section appended to the rewritten file, unless the copy is to have another encryption or the page's
-// content was changed: it is then written as qpdf reads it, where qpdf can (PdfPagesFromQpdf.cpp), and
-// blank only where no reader shows anything of it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
+// A page of the file that could not be read goes back as the file held it, in a section appended to the
+// rewritten file, unless the copy is to have another encryption, or the page was drawn on and qpdf reads
+// it: it is then written as qpdf reads it (PdfPagesFromQpdf.cpp). A page drawn on that qpdf cannot read
+// either goes back as the file held it, with the drawing; it is blank only where no reader shows anything of
+// it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
 // The packing takes MuPDF's write into `target` as it comes, and the write is not held in memory.
 Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const {
     Access a(*this);
@@ -1070,6 +1073,9 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // out). Left there, the next ordinary save would claim an encryption the file does not have, or drop the
     // one it has; so the trailer's own entry is put back afterwards.
     const bool changesEncryption = options.encryption != SaveOptions::Encryption::Keep;
+    // A page drawn on is taken from qpdf's reading where qpdf reads it, with all it inherited from nodes
+    // above it that the tree may have lost; one that qpdf cannot read either is carried with the drawing.
+    takeUnreadablePagesFromQpdf(a, CarriedPages::plan(a, options, CarriedPages::DrawnOn::Left).pageObjects());
     CarriedPages carried = CarriedPages::plan(a, options);
     const bool encryptsCopy =
         options.encryption == SaveOptions::Encryption::Aes256 ||
@@ -1099,7 +1105,6 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         scratch = std::move(made).value();
     }
     QFileDevice& first = scratch ? *scratch : target;
-    takeUnreadablePagesFromQpdf(a, carried.pageObjects());
     const NamedContents named(a);
     std::array<quint32, 4> random{};
     QRandomGenerator::system()->fillRange(random.data(), random.size());

@@ -474,7 +474,8 @@ private slots:
         for (const auto& [name, method] : methods)
             for (int page : {2, 4})
                 for (const QByteArray& length : lengths)
-                    QTest::addRow("%s, page %d, %s", name, page, length.constData()) << method << page << length;
+                    QTest::addRow("%s, page %d, %s", name, page, length.constData())
+                        << method << page << length;
     }
 
     void absurdLengthIsReadToItsEndstream() {
@@ -489,7 +490,8 @@ private slots:
                 .match(shown);
         QVERIFY2(content.hasMatch(), qPrintable(shown));
         QByteArray bytes = original;
-        const qsizetype at = bytes.indexOf("/Length ", bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj")) + 8;
+        const qsizetype at =
+            bytes.indexOf("/Length ", bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj")) + 8;
         qsizetype end = at;
         while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
             ++end;
@@ -498,7 +500,8 @@ private slots:
         const qsizetype moved = length.size() - (end - at);
         const qsizetype table = bytes.lastIndexOf("\nxref\n") + 1;
         for (qsizetype entry = bytes.indexOf('\n', bytes.indexOf('\n', table) + 1) + 1;
-             entry + 20 <= bytes.size() && (bytes[entry + 17] == 'n' || bytes[entry + 17] == 'f'); entry += 20) {
+             entry + 20 <= bytes.size() && (bytes[entry + 17] == 'n' || bytes[entry + 17] == 'f');
+             entry += 20) {
             const qlonglong offset = bytes.mid(entry, 10).toLongLong();
             if (bytes[entry + 17] == 'n' && offset > at)
                 bytes.replace(entry, 10, QByteArray::number(offset + moved).rightJustified(10, '0'));
@@ -513,15 +516,14 @@ private slots:
 
         auto d = Document::open(bytes).value();
         QVERIFY(d->authenticate("pw"));
-        for (const SaveOptions& options :
-             {SaveOptions{}, SaveOptions{SaveOptions::Encryption::None},
-              SaveOptions{SaveOptions::Encryption::Aes256, "pw", "pw"}}) {
+        for (const SaveOptions& options : {SaveOptions{}, SaveOptions{SaveOptions::Encryption::None},
+                                           SaveOptions{SaveOptions::Encryption::Aes256, "pw", "pw"}}) {
             const auto saved = d->save(options);
             QVERIFY2(saved.ok(), qPrintable(problem(saved)));
             const QString copy = write(saved.value());
             for (int p = 1; p <= 4; ++p)
-                QVERIFY2(runTool("pdftotext", {"-upw", "pw", "-f", QString::number(p), "-l", QString::number(p),
-                                               copy, "-"})
+                QVERIFY2(runTool("pdftotext", {"-upw", "pw", "-f", QString::number(p), "-l",
+                                               QString::number(p), copy, "-"})
                              .out.contains("Page " + QByteArray::number(p) + " guarded"),
                          qPrintable(QStringLiteral("page %1").arg(p)));
         }

@@ -564,16 +564,18 @@ private slots:
                    QByteArray::number(contents) + " 0 R >>";
         };
         const QByteArray resources = "/MediaBox [0 0 300 200] /Resources << /Font << /F1 9 0 R >> >>";
-        QTest::newRow("page listed twice")
-            << QList<QByteArray>{"<< /Type /Pages /Kids [3 0 R 4 0 R 4 0 R 5 0 R] /Count 4 " + resources + " >>",
-                                 page(2, 6), page(2, 7), page(2, 8)};
+        QTest::newRow("page listed twice") << QList<QByteArray>{
+            "<< /Type /Pages /Kids [3 0 R 4 0 R 4 0 R 5 0 R] /Count 4 " + resources + " >>", page(2, 6),
+            page(2, 7), page(2, 8)};
         QTest::newRow("node listed twice, its pages inheriting")
             << QList<QByteArray>{"<< /Type /Pages /Kids [3 0 R 10 0 R 10 0 R] /Count 5 " + resources + " >>",
                                  page(2, 6), page(10, 7), page(10, 8),
                                  "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /Rotate 90 >>"};
         QTest::newRow("nodes listing each other after page one")
             << QList<QByteArray>{"<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 3 " + resources + " >>",
-                                 page(2, 6), page(10, 7), page(11, 8),
+                                 page(2, 6),
+                                 page(10, 7),
+                                 page(11, 8),
                                  "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 11 0 R] /Count 2 >>",
                                  "<< /Type /Pages /Parent 10 0 R /Kids [5 0 R 10 0 R] /Count 1 >>"};
     }
