@@ -493,19 +493,22 @@ bool restoreFreedObjects(fz_context* ctx, pdf_document* doc, const QByteArray& f
     if (!guarded(ctx, [&] { objects = pdf_xref_len(ctx, doc); }))
         return false;
     ObjectSet seen(objects);
-    std::vector<pdf_obj*> pending; // borrowed from the document, which keeps every object it loaded
+    // Each kept: loading an object may make MuPDF repair the file, which lets go of what it had loaded.
+    std::vector<pdf_obj*> pending;
+    auto push = [&](pdf_obj* obj) { pending.push_back(pdf_keep_obj(ctx, obj)); };
     for (const Leaf& leaf : leaves) {
         if (leaf.unreadable)
             continue;
         guarded(ctx, [&] {
-            pending.push_back(pdf_dict_get(ctx, leaf.page, PDF_NAME(Contents)));
+            push(pdf_dict_get(ctx, leaf.page, PDF_NAME(Contents)));
             pdf_obj* resources = pdf_dict_get(ctx, leaf.page, PDF_NAME(Resources));
-            pending.push_back(resources ? resources : leaf.inherited.resources);
+            push(resources ? resources : leaf.inherited.resources);
         });
     }
     bool found = false;
     while (!pending.empty()) {
-        pdf_obj* obj = pending.back();
+        pdf_obj* const held = pending.back();
+        pdf_obj* obj = held;
         pending.pop_back();
         guarded(ctx, [&] {
             if (pdf_is_indirect(ctx, obj)) {
@@ -533,7 +536,7 @@ bool restoreFreedObjects(fz_context* ctx, pdf_document* doc, const QByteArray& f
                 for (int i = 0, n = pdf_array_len(ctx, obj); i < n; ++i)
                     if (pdf_obj* item = pdf_array_get(ctx, obj, i);
                         pdf_is_indirect(ctx, item) || pdf_is_array(ctx, item) || pdf_is_dict(ctx, item))
-                        pending.push_back(item);
+                        push(item);
             } else if (pdf_is_dict(ctx, obj)) {
                 for (int i = 0, n = pdf_dict_len(ctx, obj); i < n; ++i) {
                     pdf_obj* key = pdf_dict_get_key(ctx, obj, i);
@@ -542,10 +545,11 @@ bool restoreFreedObjects(fz_context* ctx, pdf_document* doc, const QByteArray& f
                     if (pdf_name_eq(ctx, key, PDF_NAME(Parent)) || pdf_name_eq(ctx, key, PDF_NAME(P)))
                         continue;
                     if (pdf_is_indirect(ctx, value) || pdf_is_array(ctx, value) || pdf_is_dict(ctx, value))
-                        pending.push_back(value);
+                        push(value);
                 }
             }
         });
+        pdf_drop_obj(ctx, held);
     }
     return found;
 }

@@ -359,7 +359,7 @@ pdf_obj* const resourceKinds[] = {PDF_NAME(Font),       PDF_NAME(XObject), PDF_N
                                   PDF_NAME(Properties)};
 
 // Adds to `resources` the objects that page `index`, `page`, names in its resources and that the document
-// holds, those already in `known` left out.
+// reads (one it cannot load is written as whatever MuPDF makes of it), those already in `known` left out.
 void addPageResources(fz_context* ctx, pdf_obj* page, int index, std::unordered_set<int>& known,
                       std::vector<PageResource>& resources) {
     guarded(ctx, [&] {
@@ -369,8 +369,8 @@ void addPageResources(fz_context* ctx, pdf_obj* page, int index, std::unordered_
             for (int i = 0, n = pdf_dict_len(ctx, named); i < n; ++i) {
                 pdf_obj* value = pdf_dict_get_val(ctx, named, i);
                 const int number = pdf_to_num(ctx, value);
-                if (number > 0 && !pdf_is_null(ctx, pdf_resolve_indirect(ctx, value)) &&
-                    known.insert(number).second)
+                pdf_obj* object = number > 0 ? pdf_resolve_indirect(ctx, value) : nullptr;
+                if (object && !pdf_is_null(ctx, object) && known.insert(number).second)
                     resources.push_back({index, kind == PDF_NAME(Font),
                                          pdf_to_name(ctx, pdf_dict_get_key(ctx, named, i)), number});
             }
