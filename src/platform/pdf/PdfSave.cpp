@@ -1025,6 +1025,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     if (a.impl().protectionDamaged && options.encryption == SaveOptions::Encryption::Keep)
         return Error{Error::Kind::Damaged,
                      QStringLiteral("The protected document is damaged and cannot be saved over.")};
+    if (a.impl().attachmentsEncrypted && options.encryption != SaveOptions::Encryption::Keep)
+        return Error{
+            Error::Kind::Unsupported,
+            QStringLiteral("The document’s attached files are encrypted with a password it was opened "
+                           "without, so its protection cannot be changed. Save it with its own "
+                           "protection instead.")};
     if (Status repaired = readEveryPage(a); !repaired)
         return Error{Error::Kind::Failed,
                      QStringLiteral("The document could not be written: %1").arg(repaired.error().message)};

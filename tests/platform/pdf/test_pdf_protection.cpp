@@ -2,6 +2,7 @@
 // verification of every save refuses a copy that lost anything, as qpdf and MuPDF read the files.
 #include "DamagedFiles.h"
 #include "ExternalTool.h"
+#include "OpenedFixtures.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 
@@ -509,9 +510,14 @@ private slots:
         const qsizetype startxref = bytes.lastIndexOf("startxref\n") + 10;
         bytes.replace(startxref, bytes.indexOf('\n', startxref) - startxref, QByteArray::number(table));
         const QString path = write(bytes);
-        // MuPDF reads the page (poppler too, but for a negative length), and nobody rebuilds the table.
-        QVERIFY(runTool("mutool", {"draw", "-p", "pw", "-F", "txt", "-o", "-", path, QString::number(page)})
-                    .out.contains("Page " + QByteArray::number(page) + " guarded"));
+        // poppler reads the page (but for a negative length, which MuPDF reads), and nobody rebuilds the
+        // table.
+        const QByteArray words = "Page " + QByteArray::number(page) + " guarded";
+        const QString shownPage = QString::number(page);
+        QVERIFY(runTool("pdftotext", {"-upw", "pw", "-f", shownPage, "-l", shownPage, path, "-"})
+                    .out.contains(words) ||
+                runTool("mutool", {"draw", "-p", "pw", "-F", "txt", "-o", "-", path, shownPage})
+                    .out.contains(words));
         QVERIFY(!runTool("qpdf", {"--password=pw", "--check", path}).out.contains("reconstruct"));
 
         auto d = Document::open(bytes).value();
@@ -550,6 +556,56 @@ private slots:
         QVERIFY2(saved.ok(), qPrintable(problem(saved)));
         QCOMPARE(runTool("qpdf", {"--show-npages", write(saved.value())}).out.trimmed(), "4");
         QCOMPARE(Document::open(saved.value()).value()->pageCount(), 4);
+    }
+
+    // A file whose encryption covers its attached files alone (strings and streams are /Identity): poppler
+    // opens it without a password, and so does the document. Saved, it keeps that protection, its file
+    // identifier and every word; its protection cannot be changed, as the attached files would be lost.
+    void attachmentsAloneEncryptedOpenWithoutPassword() {
+        const QByteArray plain = fixtures::makeTextPdf(2, "open");
+        const QByteArray aes128 = encrypted(plain, kAes128);
+        const QByteArray number =
+            QRegularExpression("/Encrypt (\\d+) 0 R").match(aes128).captured(1).toUtf8();
+        const qsizetype object = aes128.indexOf("\n" + number + " 0 obj");
+        QVERIFY(object > 0);
+        QByteArray handler = aes128.mid(object, aes128.indexOf("endobj", object) - object);
+        handler = handler.mid(handler.indexOf("<<"));
+        handler.replace("/StmF /StdCF", "/StmF /Identity").replace("/StrF /StdCF", "/StrF /Identity");
+        handler.replace("/AuthEvent /DocOpen", "/AuthEvent /EFOpen");
+        handler.insert(handler.lastIndexOf(">>"), " /EFF /StdCF ");
+        QVERIFY(handler.contains("/StmF /Identity") && handler.contains("/StrF /Identity"));
+        const QByteArray id = QRegularExpression("/ID ?\\[[^\\]]*\\]").match(aes128).captured(0).toUtf8();
+        QVERIFY(!id.isEmpty());
+        // The handler added to the plain file in an update of its own.
+        const int size = QRegularExpression("/Size (\\d+)").match(plain).captured(1).toInt();
+        const QByteArray previous =
+            QRegularExpression("startxref\\s+(\\d+)").match(plain).captured(1).toUtf8();
+        QByteArray bytes = plain + "\n";
+        const qsizetype at = bytes.size();
+        bytes += QByteArray::number(size) + " 0 obj\n" + handler + "\nendobj\n";
+        const qsizetype table = bytes.size();
+        bytes += "xref\n" + QByteArray::number(size) + " 1\n" +
+                 QByteArray::number(at).rightJustified(10, '0') + " 00000 n \ntrailer\n<< /Size " +
+                 QByteArray::number(size + 1) + " /Root 1 0 R /Prev " + previous + " /Encrypt " +
+                 QByteArray::number(size) + " 0 R " + id + " >>\nstartxref\n" + QByteArray::number(table) +
+                 "\n%%EOF\n";
+        const QString path = write(bytes);
+        QVERIFY(runTool("pdftotext", {path, "-"}).out.contains("Page 2 open"));
+        QVERIFY(runTool("qpdf", {"--check", path}).exitCode != 0); // qpdf wants the password
+
+        auto d = Document::open(bytes).value();
+        QVERIFY(!d->isLocked());
+        QVERIFY(fixtures::addSquare(*d, 0));
+        const auto saved = d->save();
+        QVERIFY2(saved.ok(), qPrintable(problem(saved)));
+        QVERIFY(saved.value().contains("/EFF"));
+        const QString copy = write(saved.value());
+        const QByteArray text = runTool("pdftotext", {copy, "-"}).out;
+        QVERIFY(text.contains("Page 1 open") && text.contains("Page 2 open"));
+        QVERIFY(!Document::open(saved.value()).value()->isLocked());
+        for (const SaveOptions& other : {SaveOptions{SaveOptions::Encryption::None},
+                                         SaveOptions{SaveOptions::Encryption::Aes256, "a", "a"}})
+            QCOMPARE(d->save(other).error().kind, Error::Kind::Unsupported);
     }
 
     // An encrypted copy always has a file identifier: readers refuse an encrypted file without one. A file
