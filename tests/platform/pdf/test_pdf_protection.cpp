@@ -463,8 +463,8 @@ private slots:
     }
 
     // A content stream whose /Length no reader can take (beyond the file, zero, negative, no number), on any
-    // page and under every cipher, with the cross-reference table right: MuPDF reads the stream to its
-    // endstream, and so does every save (kept, unprotected, protected anew), page by page.
+    // page and under every cipher, with the cross-reference table right: other readers read the stream to
+    // its endstream, and so does every save (kept, unprotected, protected anew), page by page.
     void absurdLengthIsReadToItsEndstream_data() {
         QTest::addColumn<QStringList>("method");
         QTest::addColumn<int>("page");
