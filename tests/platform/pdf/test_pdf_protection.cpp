@@ -64,6 +64,17 @@ class TestPdfProtection : public QObject {
         return readFile(out);
     }
 
+    // Where the object of the content stream of page `page` (counted from 1) of the encrypted `bytes`
+    // stands, as qpdf lists the pages: at its line's end before "N 0 obj". -1 when qpdf does not list it.
+    qsizetype contentObjectOf(const QByteArray& bytes, int page) {
+        const QString shown =
+            QString::fromUtf8(runTool("qpdf", {"--password=pw", "--show-pages", write(bytes)}).out);
+        const QRegularExpressionMatch content =
+            QRegularExpression(QStringLiteral("page %1: .*\\n\\s*content:\\n\\s*(\\d+) 0 R").arg(page))
+                .match(shown);
+        return content.hasMatch() ? bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj") : -1;
+    }
+
     // The revision, permissions and methods of qpdf's account of a file's encryption.
     QStringList encryptionOf(const QByteArray& bytes) {
         const QByteArray shown = runTool("qpdf", {"--show-encryption", "--password=pw", write(bytes)}).out;
@@ -436,15 +447,9 @@ private slots:
     void contentOnlyOtherReadersReadIsNeverWrittenEmpty() {
         QFETCH(QStringList, method);
         QFETCH(int, page);
-        const QByteArray original = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
-        const QString shown =
-            QString::fromUtf8(runTool("qpdf", {"--password=pw", "--show-pages", write(original)}).out);
-        const QRegularExpressionMatch content =
-            QRegularExpression(QStringLiteral("page %1: .*\\n\\s*content:\\n\\s*(\\d+) 0 R").arg(page))
-                .match(shown);
-        QVERIFY2(content.hasMatch(), qPrintable(shown));
-        QByteArray bytes = original;
-        const qsizetype object = bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj");
+        QByteArray bytes = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
+        const qsizetype object = contentObjectOf(bytes, page);
+        QVERIFY(object > 0);
         bytes[bytes.indexOf("/Length", object)] = ' '; // same width: every offset stays right
         const QString path = write(bytes);
         QVERIFY(runTool("pdftotext",
@@ -483,16 +488,10 @@ private slots:
         QFETCH(QStringList, method);
         QFETCH(int, page);
         QFETCH(QByteArray, length);
-        const QByteArray original = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
-        const QString shown =
-            QString::fromUtf8(runTool("qpdf", {"--password=pw", "--show-pages", write(original)}).out);
-        const QRegularExpressionMatch content =
-            QRegularExpression(QStringLiteral("page %1: .*\\n\\s*content:\\n\\s*(\\d+) 0 R").arg(page))
-                .match(shown);
-        QVERIFY2(content.hasMatch(), qPrintable(shown));
-        QByteArray bytes = original;
-        const qsizetype at =
-            bytes.indexOf("/Length ", bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj")) + 8;
+        QByteArray bytes = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
+        const qsizetype object = contentObjectOf(bytes, page);
+        QVERIFY(object > 0);
+        const qsizetype at = bytes.indexOf("/Length ", object) + 8;
         qsizetype end = at;
         while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
             ++end;
