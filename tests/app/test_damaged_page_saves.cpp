@@ -1,8 +1,8 @@
 // Damaged files whose pages other readers still count or read, through the document window as a user meets
 // them: each is opened (unlocked with its password where it asks for one), edited with one rectangle and
 // saved with Ctrl+S. The copy then has as many pages as pdfinfo counts in the original and, page by page,
-// every word that pdftotext and mutool read there; or the save is refused with an alert and the file left
-// byte for byte.
+// every word that pdftotext and mutool read there and every font pdffonts lists there; or the save is
+// refused with an alert and the file left byte for byte.
 #include "DamagedFiles.h"
 #include "ExternalTool.h"
 #include "ShellFixture.h"
@@ -46,6 +46,21 @@ QList<QStringList> wordsPerPage(const QString& tool, const QString& path, const 
     return pages;
 }
 
+// The fonts of each page of the file at `path` as poppler lists them (name and type), pages 1 to `pages`.
+QList<QStringList> fontsPerPage(const QString& path, int pages) {
+    QList<QStringList> fonts;
+    for (int page = 1; page <= pages; ++page) {
+        const QString p = QString::number(page);
+        QStringList lines = QString::fromUtf8(runTool("pdffonts", {"-upw", "pw", "-f", p, "-l", p, path}).out)
+                                .split('\n', Qt::SkipEmptyParts)
+                                .mid(2); // the heading and its rule
+        for (QString& line : lines)
+            line = line.section(QRegularExpression("\\s{2,}"), 0, 1); // name and type
+        fonts << lines;
+    }
+    return fonts;
+}
+
 int pdfinfoPages(const QString& path) {
     const QByteArray info = runTool("pdfinfo", {"-upw", "pw", path}).out;
     return QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info)).captured(1).toInt();
@@ -68,6 +83,8 @@ private slots:
         QTest::newRow("node of the tree that MuPDF cannot parse") << "unparseable node";
         QTest::newRow("root of the tree flipped to free") << "freed root";
         QTest::newRow("content stream flipped to free") << "freed content";
+        QTest::newRow("font of every page flipped to free") << "freed font";
+        QTest::newRow("page drawn on nested deeper than MuPDF and qpdf read") << "deep nesting";
         QTest::newRow("stray reference in a stream's dictionary, cross-reference lost") << "stray reference";
         QTest::newRow("linearized with object streams, cut before its end") << "linearized cut";
         QTest::newRow("AES-256, a content stream's /Length a few bytes long") << "aes256";
@@ -92,6 +109,7 @@ private slots:
         QVERIFY(counted >= 3);
         const QList<QStringList> byPoppler = wordsPerPage("pdftotext", path, {});
         const QList<QStringList> byMupdf = wordsPerPage("mutool", path, shell.dir.filePath("original"));
+        const QList<QStringList> fonts = fontsPerPage(path, counted);
         QVERIFY(!byPoppler.isEmpty()); // MuPDF reads some of them not at all
 
         app::DocumentWindow* window = openAndWait(shell, path);
@@ -141,6 +159,14 @@ private slots:
                         qPrintable(
                             QStringLiteral("%1: “%2” of page %3 is lost").arg(tool, word).arg(page + 1)));
         }
+        // Every page keeps the fonts poppler finds on it: a font lost leaves its words to a stand-in, or
+        // unshown.
+        const QList<QStringList> copyFonts = fontsPerPage(path, counted);
+        for (int page = 0; page < counted; ++page)
+            for (const QString& font : fonts[page])
+                QVERIFY2(
+                    copyFonts[page].contains(font),
+                    qPrintable(QStringLiteral("the font “%1” of page %2 is lost").arg(font).arg(page + 1)));
     }
 };
 

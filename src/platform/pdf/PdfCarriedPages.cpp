@@ -3,7 +3,9 @@
 #include "PdfRawObject.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 namespace zepla::pdf {
 
@@ -56,9 +58,65 @@ QByteArray reference(int number, int generation) {
     return QByteArray::number(number) + ' ' + QByteArray::number(generation) + " R";
 }
 
+// The references of an annotation list of the blank page, as bytes: what the user drew on it. Nothing when
+// the list holds anything else (the page then cannot be carried with them). Throws as MuPDF does; call
+// inside a guarded block.
+std::optional<std::vector<QByteArray>> annotationReferences(fz_context* ctx, pdf_obj* annots) {
+    std::vector<QByteArray> references;
+    if (!annots)
+        return references;
+    if (!pdf_is_array(ctx, annots))
+        return std::nullopt;
+    for (int k = 0; k < pdf_array_len(ctx, annots); ++k) {
+        pdf_obj* item = pdf_array_get(ctx, annots, k);
+        if (!pdf_is_indirect(ctx, item))
+            return std::nullopt;
+        references.push_back(reference(pdf_to_num(ctx, item), pdf_to_gen(ctx, item)));
+    }
+    return references;
+}
+
+// The file's bytes of a page, `body`, with the annotations `drawn` on it in the document added after those
+// the file lists for it; empty when its list cannot be read as bytes or through MuPDF (it is then not
+// carried, and the page goes as other readers read it).
+QByteArray withAnnotationsAdded(const Access& a, const QByteArray& body,
+                                const std::vector<QByteArray>& drawn) {
+    QByteArray added;
+    for (const QByteArray& item : drawn)
+        added += ' ' + item;
+    const std::optional<QByteArray> own = raw::entryValue(body, "/Annots");
+    if (!own)
+        return raw::withEntry(body, "/Annots", '[' + added.mid(1) + ']');
+    if (own->startsWith('[') && own->endsWith(']'))
+        return raw::withEntry(body, "/Annots", own->chopped(1) + added + ']');
+    // A list of its own, as MuPDF reads it: its items, references all, go in front of the new ones.
+    const QList<QByteArray> words = own->simplified().split(' ');
+    if (words.size() != 3 || words[2] != "R")
+        return {};
+    std::optional<std::vector<QByteArray>> listed;
+    guarded(a.ctx, [&] {
+        pdf_obj* list = pdf_load_object(a.ctx, a.doc(), words[0].toInt());
+        fz_try(a.ctx) {
+            listed = annotationReferences(a.ctx, list);
+        }
+        fz_always(a.ctx) {
+            pdf_drop_obj(a.ctx, list);
+        }
+        fz_catch(a.ctx) {
+            fz_rethrow(a.ctx);
+        }
+    });
+    if (!listed)
+        return {};
+    QByteArray items;
+    for (const QByteArray& item : *listed)
+        items += item + ' ';
+    return raw::withEntry(body, "/Annots", '[' + items + added.mid(1) + ']');
+}
+
 } // namespace
 
-CarriedPages CarriedPages::plan(const Access& a, const SaveOptions& options) {
+CarriedPages CarriedPages::plan(const Access& a, const SaveOptions& options, DrawnOn drawnOn) {
     CarriedPages carried;
     const UnreadablePages& unreadable = a.impl().unreadablePages;
     if (unreadable.empty() || !keepsEncryption(a, options))
@@ -70,21 +128,24 @@ CarriedPages CarriedPages::plan(const Access& a, const SaveOptions& options) {
     std::vector<int> pending;
     for (int i = 0; i < pages; ++i) {
         int number = 0, parent = 0, parentGeneration = 0;
-        bool untouched = false;
+        std::optional<std::vector<QByteArray>> drawn;
         guarded(a.ctx, [&] {
             pdf_obj* page = lookupPage(a.ctx, a.doc(), i);
             number = pageObjectNumber(a.ctx, page);
-            untouched = !pdf_dict_get(a.ctx, page, PDF_NAME(Annots)) &&
-                        !pdf_dict_get(a.ctx, page, PDF_NAME(Contents));
+            if (!pdf_dict_get(a.ctx, page, PDF_NAME(Contents)))
+                drawn = annotationReferences(a.ctx, pdf_dict_get(a.ctx, page, PDF_NAME(Annots)));
             pdf_obj* up = pdf_dict_get(a.ctx, page, PDF_NAME(Parent));
             parent = pdf_to_num(a.ctx, up);
             parentGeneration = pdf_to_gen(a.ctx, up);
         });
         const auto found = unreadable.find(number);
-        if (found == unreadable.end() || !untouched || parent <= 0)
+        if (found == unreadable.end() || !drawn || parent <= 0 ||
+            (!drawn->empty() && drawnOn == DrawnOn::Left))
             continue;
         const UnreadablePage& at = found->second;
-        const QByteArray body = raw::objectBody(a.impl().fileBytes, at.offset, number, at.generation);
+        QByteArray body = raw::objectBody(a.impl().fileBytes, at.offset, number, at.generation);
+        if (!drawn->empty())
+            body = withAnnotationsAdded(a, body, *drawn);
         if (body.isEmpty())
             continue;
         seen.insert(number);

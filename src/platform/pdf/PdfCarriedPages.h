@@ -15,10 +15,13 @@ namespace zepla::pdf {
 
 class CarriedPages {
 public:
-    // The unreadable pages in the page tree that a save with `options` writes back: those the user has
-    // neither drawn nor annotated on, whose bytes the file holds outside object streams, when the copy keeps
-    // the document's encryption (a copy with another encryption, or none, gets the blank page).
-    static CarriedPages plan(const Access& a, const SaveOptions& options);
+    // The unreadable pages in the page tree that a save with `options` writes back: those whose content the
+    // user left alone, whose bytes the file holds outside object streams, when the copy keeps the document's
+    // encryption (a copy with another encryption, or none, gets the blank page). What the user drew on such
+    // a page (the annotations of the blank page) is added to the annotations its bytes list, unless pages
+    // drawn on are `Left` out.
+    enum class DrawnOn { Carried, Left };
+    static CarriedPages plan(const Access& a, const SaveOptions& options, DrawnOn drawnOn = DrawnOn::Carried);
 
     bool empty() const { return m_pages.empty(); }
     // The object numbers of the pages carried.

@@ -22,10 +22,25 @@ struct Opened {
     QByteArray bytes;
     pdf_document* doc = nullptr;
     bool needsPassword = false;
+    bool attachmentsEncrypted = false; // and nothing else: opened without a password
     Status status;
     UnreadablePages unreadablePages;
     bool treeRebuilt = false; // the page tree was not sound and was rebuilt
 };
+
+// Whether the file's encryption leaves its strings and streams as they are and encrypts only its attached
+// files: other readers open such a file without a password (it asks for one only to open an attachment),
+// and MuPDF reads its objects as they are, whatever the key.
+bool onlyAttachmentsEncrypted(fz_context* ctx, pdf_document* doc) {
+    bool only = false;
+    guarded(ctx, [&] {
+        pdf_obj* encrypt = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+        only = pdf_dict_gets(ctx, encrypt, "EFF") &&
+               pdf_name_eq(ctx, pdf_dict_get(ctx, encrypt, PDF_NAME(StmF)), PDF_NAME(Identity)) &&
+               pdf_name_eq(ctx, pdf_dict_get(ctx, encrypt, PDF_NAME(StrF)), PDF_NAME(Identity));
+    });
+    return only;
+}
 
 // MuPDF repairs a file the first time it meets an object that is not where the cross-reference places it,
 // rebuilding the document from the file's bytes: whatever was edited before then would be lost with the
@@ -89,7 +104,8 @@ Opened openBytes(fz_context* ctx, const QByteArray& bytes, const MappedFile* map
         Error::Kind::Damaged);
     fz_drop_stream(ctx, stream);
     opened.doc = doc;
-    opened.needsPassword = needsPassword != 0;
+    opened.attachmentsEncrypted = needsPassword != 0 && onlyAttachmentsEncrypted(ctx, doc);
+    opened.needsPassword = needsPassword != 0 && !opened.attachmentsEncrypted;
     if (opened.status && readObjectStreams)
         readObjectStreamsOf(ctx, doc);
     if (opened.status)
@@ -533,6 +549,7 @@ Result<std::shared_ptr<Document>> openShared(const QByteArray& bytes,
     impl->doc = opened.doc;
     impl->serial = nextSerial();
     impl->authLevel = opened.needsPassword ? 0 : 1;
+    impl->attachmentsEncrypted = opened.attachmentsEncrypted;
     impl->protectionDamaged = protectionDamaged;
     // Asked of a damaged protected file too: whether an unprotected copy can hold anything readable.
     impl->contentDamaged = !opened.needsPassword && hasUndecodableContent(ctx, opened.doc);

@@ -55,6 +55,9 @@ struct Document::Impl {
     // The revision when the last save began and when its bytes were taken: the save itself may change the
     // document (pages found on reading every page, pages put in place from qpdf's reading), which is no edit.
     std::pair<quint64, quint64> lastSave{};
+    // The file encrypts its attached files alone and was opened without the password they need: a copy
+    // keeps that protection, since they cannot be decrypted for another.
+    bool attachmentsEncrypted = false;
     // The file is encrypted but its protection cannot be restored: it must never be saved over.
     bool protectionDamaged = false;
     // The file had to be repaired and the content of some page does not decode (the ciphertext of an

@@ -482,53 +482,74 @@ pdf_obj* neighbourMediaBox(fz_context* ctx, const std::vector<Leaf>& leaves, std
     return nullptr;
 }
 
-// The content streams of `leaves` whose cross-reference entries were flipped to free: MuPDF takes them for
-// nothing and shows the page blank, while other readers find them by their headers in the bytes, as this
-// does, pointing the entries back at them. Returns whether any was found.
-bool restoreFreedContents(fz_context* ctx, pdf_document* doc, const QByteArray& file,
-                          const std::vector<Leaf>& leaves) {
-    struct Freed {
-        int number;
-        int generation;
-    };
-    std::vector<Freed> freed;
+// The objects the pages of `leaves` draw with (their content streams, and all their resources reach: fonts
+// and their files, pictures, forms and what those draw with) whose cross-reference entries were flipped to
+// free: MuPDF takes them for nothing, shows the page blank or in a stand-in font and writes them as null,
+// while other readers find them by their headers in the bytes, as this does, pointing the entries back at
+// them. Returns whether any was found.
+bool restoreFreedObjects(fz_context* ctx, pdf_document* doc, const QByteArray& file,
+                         const std::vector<Leaf>& leaves) {
+    int objects = 0;
+    if (!guarded(ctx, [&] { objects = pdf_xref_len(ctx, doc); }))
+        return false;
+    ObjectSet seen(objects);
+    // Each kept: loading an object may make MuPDF repair the file, which lets go of what it had loaded.
+    std::vector<pdf_obj*> pending;
+    auto push = [&](pdf_obj* obj) { pending.push_back(pdf_keep_obj(ctx, obj)); };
     for (const Leaf& leaf : leaves) {
-        pdf_obj* contents = nullptr;
-        int parts = 0;
-        if (leaf.unreadable || !guarded(ctx, [&] {
-                contents = pdf_dict_get(ctx, leaf.page, PDF_NAME(Contents));
-                parts = pdf_is_array(ctx, contents) ? pdf_array_len(ctx, contents) : 1;
-            }))
+        if (leaf.unreadable)
             continue;
-        for (int i = 0; i < parts; ++i) {
-            Freed part{0, 0};
-            guarded(ctx, [&] {
-                pdf_obj* ref = pdf_is_array(ctx, contents) ? pdf_array_get(ctx, contents, i) : contents;
-                const int number = pdf_to_num(ctx, ref);
-                if (number > 0 && number < pdf_xref_len(ctx, doc) &&
-                    pdf_get_xref_entry_no_null(ctx, doc, number)->type == 'f')
-                    part = {number, pdf_to_gen(ctx, ref)};
-            });
-            if (part.number > 0)
-                freed.push_back(part);
-        }
+        guarded(ctx, [&] {
+            push(pdf_dict_get(ctx, leaf.page, PDF_NAME(Contents)));
+            pdf_obj* resources = pdf_dict_get(ctx, leaf.page, PDF_NAME(Resources));
+            push(resources ? resources : leaf.inherited.resources);
+        });
     }
     bool found = false;
-    for (const Freed& part : freed) {
-        const std::int64_t offset = raw::lastObjectHeader(file, part.number, part.generation);
-        if (offset < 0)
-            continue;
-        const Status pointed = guarded(ctx, [&] {
-            pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, part.number);
-            pdf_drop_obj(ctx, entry->obj);
-            entry->obj = nullptr;
-            entry->type = 'n';
-            entry->ofs = offset;
-            entry->gen = static_cast<unsigned short>(part.generation);
-            entry->num = part.number;
-            entry->stm_ofs = 0;
+    while (!pending.empty()) {
+        pdf_obj* const held = pending.back();
+        pdf_obj* obj = held;
+        pending.pop_back();
+        guarded(ctx, [&] {
+            if (pdf_is_indirect(ctx, obj)) {
+                const int number = pdf_to_num(ctx, obj);
+                if (number <= 0 || number >= pdf_xref_len(ctx, doc) || !seen.insert(number))
+                    return;
+                pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, number);
+                if (entry->type == 'f') {
+                    const int generation = pdf_to_gen(ctx, obj);
+                    const std::int64_t offset = raw::lastObjectHeader(file, number, generation);
+                    if (offset < 0)
+                        return;
+                    pdf_drop_obj(ctx, entry->obj);
+                    entry->obj = nullptr;
+                    entry->type = 'n';
+                    entry->ofs = offset;
+                    entry->gen = static_cast<unsigned short>(generation);
+                    entry->num = number;
+                    entry->stm_ofs = 0;
+                    found = true;
+                }
+                obj = pdf_resolve_indirect(ctx, obj);
+            }
+            if (pdf_is_array(ctx, obj)) {
+                for (int i = 0, n = pdf_array_len(ctx, obj); i < n; ++i)
+                    if (pdf_obj* item = pdf_array_get(ctx, obj, i);
+                        pdf_is_indirect(ctx, item) || pdf_is_array(ctx, item) || pdf_is_dict(ctx, item))
+                        push(item);
+            } else if (pdf_is_dict(ctx, obj)) {
+                for (int i = 0, n = pdf_dict_len(ctx, obj); i < n; ++i) {
+                    pdf_obj* key = pdf_dict_get_key(ctx, obj, i);
+                    pdf_obj* value = pdf_dict_get_val(ctx, obj, i);
+                    // Back up the tree, or to the page an annotation is on: not what a page draws with.
+                    if (pdf_name_eq(ctx, key, PDF_NAME(Parent)) || pdf_name_eq(ctx, key, PDF_NAME(P)))
+                        continue;
+                    if (pdf_is_indirect(ctx, value) || pdf_is_array(ctx, value) || pdf_is_dict(ctx, value))
+                        push(value);
+                }
+            }
         });
-        found = found || pointed.ok();
+        pdf_drop_obj(ctx, held);
     }
     return found;
 }
@@ -651,8 +672,7 @@ Status repairPageTree(fz_context* ctx, pdf_document* doc, const QByteArray& file
     } else {
         leaves.push_back({root, rootKid.own}); // the catalog names a single page as its tree
     }
-    const bool restored =
-        (check == TreeCheck::Full || !sound) && restoreFreedContents(ctx, doc, file, leaves);
+    const bool restored = (check == TreeCheck::Full || !sound) && restoreFreedObjects(ctx, doc, file, leaves);
     if (rebuilt)
         *rebuilt = !sound || restored;
     if (sound)

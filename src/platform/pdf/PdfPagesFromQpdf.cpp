@@ -22,6 +22,17 @@ bool pageLoads(const Access& a, int index) {
     return status.ok();
 }
 
+// Whether qpdf's reading of a page has content: qpdf reads a page dictionary nested beyond its limit as an
+// empty page, which would stand for the page no better than the blank one.
+bool showsSomething(const Access& a, int index) {
+    bool shows = false;
+    guarded(a.ctx, [&] {
+        shows =
+            pdf_dict_get(a.ctx, pdf_lookup_page_obj(a.ctx, a.doc(), index), PDF_NAME(Contents)) != nullptr;
+    });
+    return shows;
+}
+
 } // namespace
 
 void takeUnreadablePagesFromQpdf(const Access& a, const std::unordered_set<int>& carried) {
@@ -45,7 +56,7 @@ void takeUnreadablePagesFromQpdf(const Access& a, const std::unordered_set<int>&
     const std::vector<int>& numbers = taken.value().pages;
     for (std::size_t k = 0; k < numbers.size(); ++k) {
         const int index = int(k);
-        if (!pageLoads(source, index))
+        if (!pageLoads(source, index) || !showsSomething(source, index))
             continue;
         const int number = numbers[k];
         const Status put = guarded(a.ctx, [&] {

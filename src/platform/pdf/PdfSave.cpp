@@ -345,6 +345,39 @@ private:
     std::unordered_set<int> m_broken;
 };
 
+// An object that a page's resources name (a font, a picture...), as it is known on the page.
+struct PageResource {
+    int page = 0;
+    bool font = false;
+    QByteArray name;
+    int number = 0;
+};
+
+// The kinds of resources a page draws with.
+pdf_obj* const resourceKinds[] = {PDF_NAME(Font),       PDF_NAME(XObject), PDF_NAME(ExtGState),
+                                  PDF_NAME(ColorSpace), PDF_NAME(Pattern), PDF_NAME(Shading),
+                                  PDF_NAME(Properties)};
+
+// Adds to `resources` the objects that page `index`, `page`, names in its resources and that the document
+// reads (one it cannot load is written as whatever MuPDF makes of it), those already in `known` left out.
+void addPageResources(fz_context* ctx, pdf_obj* page, int index, std::unordered_set<int>& known,
+                      std::vector<PageResource>& resources) {
+    guarded(ctx, [&] {
+        pdf_obj* own = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+        for (pdf_obj* kind : resourceKinds) {
+            pdf_obj* named = pdf_dict_get(ctx, own, kind);
+            for (int i = 0, n = pdf_dict_len(ctx, named); i < n; ++i) {
+                pdf_obj* value = pdf_dict_get_val(ctx, named, i);
+                const int number = pdf_to_num(ctx, value);
+                pdf_obj* object = number > 0 ? pdf_resolve_indirect(ctx, value) : nullptr;
+                if (object && !pdf_is_null(ctx, object) && known.insert(number).second)
+                    resources.push_back({index, kind == PDF_NAME(Font),
+                                         pdf_to_name(ctx, pdf_dict_get_key(ctx, named, i)), number});
+            }
+        }
+    });
+}
+
 // A page of the file the document was read from, as qpdf reads it, and where it stands in the file.
 struct FilePage {
     int index = 0;
@@ -372,6 +405,9 @@ struct Expected {
     // The first page qpdf reads in the file that is neither in the document nor deleted by the user: a page
     // the document lost on reading, which the copy would lose for good.
     std::optional<int> missingPage;
+    // Each object the pages draw with through their resources (a font, a picture, a form...), with the first
+    // page that does and its name there: a copy with the source's objects must still hold every one.
+    std::vector<PageResource> resources;
 };
 
 // Whether stream `number` was written anew since the file was read.
@@ -468,6 +504,19 @@ bool inUse(fz_context* ctx, pdf_document* doc, int number) {
     return type == 'n' || type == 'o';
 }
 
+// Whether object `number` of the document was read from its file, not made since (a note the user drew):
+// qpdf numbers what it makes of its own (a second copy of a page listed twice) past the file's objects too.
+bool readFromFile(const Access& a, int number) {
+    bool held = false;
+    guarded(a.ctx, [&] {
+        if (number > 0 && number < pdf_xref_len(a.ctx, a.doc())) {
+            const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(a.ctx, a.doc(), number);
+            held = entry->type == 'o' || (entry->type == 'n' && entry->ofs > 0);
+        }
+    });
+    return held;
+}
+
 // Whether qpdf's object `number` is one of the file's objects that MuPDF's reading does not number (its
 // repair stopped short of it): the file holds its header past the last object MuPDF read. Objects qpdf makes
 // of its own (a second copy of a page listed twice) are numbered past every header of the file.
@@ -526,9 +575,12 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
     guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
     bool damaged = readDamaged(a);
     const PageMap map(a.ctx, a.doc());
+    std::unordered_set<int> resources;
     for (int i = 0; i < pages; ++i) {
         pdf_obj* page = nullptr;
         guarded(a.ctx, [&] { page = lookupPage(a.ctx, a.doc(), i); });
+        if (page && !expected.carried.carries(i))
+            addPageResources(a.ctx, page, i, resources, expected.resources);
         expected.pages.push_back(pageObjectNumber(a.ctx, page));
         expected.contents.push_back(contentStreams(a.ctx, page));
         expected.stored.push_back(page ? expected.digests.of(expected.contents.back(), ContentForm::Stored)
@@ -560,7 +612,7 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
             const QpdfPage& page = (*file)[i];
             // A page listed twice is read by qpdf as two, the second a copy it numbers anew.
             if (page.dictionary && !shown.count(page.object) && !a.impl().removedPages.count(page.object) &&
-                (inUse(a.ctx, a.doc(), page.object) || heldPastReading(a, page.object)))
+                (readFromFile(a, page.object) || heldPastReading(a, page.object)))
                 expected.missingPage = int(i);
         }
     }
@@ -751,6 +803,15 @@ Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expect
                                std::unordered_set<int>(expected.pages.begin(), expected.pages.end()));
     if (int(written.size()) != pages)
         written.clear();
+    // What the pages draw with went along: a font left out leaves the text to a stand-in, or unshown.
+    if (origin == Origin::SourceObjects)
+        for (const PageResource& resource : expected.resources)
+            if (!inUse(a.ctx, a.doc(), resource.number))
+                return fail((resource.font
+                                 ? QStringLiteral("Page %1 of the saved copy has lost its font “%2”.")
+                                 : QStringLiteral("Page %1 of the saved copy has lost its resource “%2”."))
+                                .arg(resource.page + 1)
+                                .arg(QString::fromUtf8(resource.name)));
     std::optional<PageMap> map; // made the first time a page has to be looked up in the copy
     StreamDigests digests(a.ctx, a.doc());
     for (int i = 0; i < pages; ++i) {
@@ -946,8 +1007,9 @@ Result<QByteArray> Document::save(const SaveOptions& options) const {
 }
 
 // A page of the file that could not be read goes back as the file held it, in a section appended to the
-// rewritten file, unless the copy is to have another encryption or the page was drawn on: it is then written
-// as qpdf reads it, where qpdf can (PdfPagesFromQpdf.cpp), and blank only where no reader shows anything of
+// rewritten file, unless the copy is to have another encryption, or the page was drawn on and qpdf reads
+// it: it is then written as qpdf reads it (PdfPagesFromQpdf.cpp). A page drawn on that qpdf cannot read
+// either goes back as the file held it, with the drawing; it is blank only where no reader shows anything of
 // it. The copy is checked by MuPDF's reading and by qpdf's, page by page against qpdf's reading of the file.
 // The packing takes MuPDF's write into `target` as it comes, and the write is not held in memory.
 Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const {
@@ -963,6 +1025,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     if (a.impl().protectionDamaged && options.encryption == SaveOptions::Encryption::Keep)
         return Error{Error::Kind::Damaged,
                      QStringLiteral("The protected document is damaged and cannot be saved over.")};
+    if (a.impl().attachmentsEncrypted && options.encryption != SaveOptions::Encryption::Keep)
+        return Error{
+            Error::Kind::Unsupported,
+            QStringLiteral("The document’s attached files are encrypted with a password it was opened "
+                           "without, so its protection cannot be changed. Save it with its own "
+                           "protection instead.")};
     if (Status repaired = readEveryPage(a); !repaired)
         return Error{Error::Kind::Failed,
                      QStringLiteral("The document could not be written: %1").arg(repaired.error().message)};
@@ -1011,6 +1079,9 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // out). Left there, the next ordinary save would claim an encryption the file does not have, or drop the
     // one it has; so the trailer's own entry is put back afterwards.
     const bool changesEncryption = options.encryption != SaveOptions::Encryption::Keep;
+    // A page drawn on is taken from qpdf's reading where qpdf reads it, with all it inherited from nodes
+    // above it that the tree may have lost; one that qpdf cannot read either is carried with the drawing.
+    takeUnreadablePagesFromQpdf(a, CarriedPages::plan(a, options, CarriedPages::DrawnOn::Left).pageObjects());
     CarriedPages carried = CarriedPages::plan(a, options);
     const bool encryptsCopy =
         options.encryption == SaveOptions::Encryption::Aes256 ||
@@ -1040,7 +1111,6 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         scratch = std::move(made).value();
     }
     QFileDevice& first = scratch ? *scratch : target;
-    takeUnreadablePagesFromQpdf(a, carried.pageObjects());
     const NamedContents named(a);
     std::array<quint32, 4> random{};
     QRandomGenerator::system()->fillRange(random.data(), random.size());

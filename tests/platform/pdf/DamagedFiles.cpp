@@ -193,6 +193,8 @@ const QStringList& damages() {
                                    "unparseable node",
                                    "freed root",
                                    "freed content",
+                                   "freed font",
+                                   "deep nesting",
                                    "stray reference",
                                    "linearized cut",
                                    "aes256",
@@ -222,6 +224,19 @@ QByteArray damagedFile(const QString& damage, const QString& scratch) {
         return freed(assemblePdf(flatTree(3)), 2);
     if (damage == "freed content")
         return freed(assemblePdf(flatTree(3)), 7);
+    if (damage == "deep nesting") { // poppler reads the first page; MuPDF and qpdf give up on it
+        QList<QByteArray> objects = flatTree(3);
+        objects[2].insert(objects[2].lastIndexOf(">>"),
+                          "/Junk " + QByteArray(50000, '[') + QByteArray(50000, ']'));
+        return assemblePdf(objects);
+    }
+    if (damage == "freed font") { // the one font of every page, object 9
+        QList<QByteArray> objects = flatTree(3);
+        for (int page = 2; page < 5; ++page)
+            objects[page].replace("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "9 0 R");
+        objects << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+        return freed(assemblePdf(objects), 9);
+    }
     if (damage == "flipped")
         return freed(assemblePdf(flatTree(3)), 4);
     if (damage == "stray reference") {

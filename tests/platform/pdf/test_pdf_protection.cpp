@@ -2,6 +2,7 @@
 // verification of every save refuses a copy that lost anything, as qpdf and MuPDF read the files.
 #include "DamagedFiles.h"
 #include "ExternalTool.h"
+#include "OpenedFixtures.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 
@@ -61,6 +62,17 @@ class TestPdfProtection : public QObject {
         if (run.exitCode != 0)
             qFatal("qpdf could not encrypt");
         return readFile(out);
+    }
+
+    // Where the object of the content stream of page `page` (counted from 1) of the encrypted `bytes`
+    // stands, as qpdf lists the pages: at its line's end before "N 0 obj". -1 when qpdf does not list it.
+    qsizetype contentObjectOf(const QByteArray& bytes, int page) {
+        const QString shown =
+            QString::fromUtf8(runTool("qpdf", {"--password=pw", "--show-pages", write(bytes)}).out);
+        const QRegularExpressionMatch content =
+            QRegularExpression(QStringLiteral("page %1: .*\\n\\s*content:\\n\\s*(\\d+) 0 R").arg(page))
+                .match(shown);
+        return content.hasMatch() ? bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj") : -1;
     }
 
     // The revision, permissions and methods of qpdf's account of a file's encryption.
@@ -435,15 +447,9 @@ private slots:
     void contentOnlyOtherReadersReadIsNeverWrittenEmpty() {
         QFETCH(QStringList, method);
         QFETCH(int, page);
-        const QByteArray original = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
-        const QString shown =
-            QString::fromUtf8(runTool("qpdf", {"--password=pw", "--show-pages", write(original)}).out);
-        const QRegularExpressionMatch content =
-            QRegularExpression(QStringLiteral("page %1: .*\\n\\s*content:\\n\\s*(\\d+) 0 R").arg(page))
-                .match(shown);
-        QVERIFY2(content.hasMatch(), qPrintable(shown));
-        QByteArray bytes = original;
-        const qsizetype object = bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj");
+        QByteArray bytes = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
+        const qsizetype object = contentObjectOf(bytes, page);
+        QVERIFY(object > 0);
         bytes[bytes.indexOf("/Length", object)] = ' '; // same width: every offset stays right
         const QString path = write(bytes);
         QVERIFY(runTool("pdftotext",
@@ -458,6 +464,73 @@ private slots:
             const auto saved = d->save(options);
             QVERIFY(!saved.ok());
             QCOMPARE(saved.error().message, lost);
+        }
+    }
+
+    // A content stream whose /Length no reader can take (beyond the file, zero, negative, no number), on any
+    // page and under every cipher, with the cross-reference table right: other readers read the stream to
+    // its endstream, and so does every save (kept, unprotected, protected anew), page by page.
+    void absurdLengthIsReadToItsEndstream_data() {
+        QTest::addColumn<QStringList>("method");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QByteArray>("length");
+        const std::pair<const char*, QStringList> methods[] = {
+            {"RC4-128", kRc4}, {"AES-128", kAes128}, {"AES-256", kAes256}};
+        const QByteArray lengths[] = {"123456789", "123456789012", "99999999999999999999", "0", "-5", "/Foo"};
+        for (const auto& [name, method] : methods)
+            for (int page : {2, 4})
+                for (const QByteArray& length : lengths)
+                    QTest::addRow("%s, page %d, %s", name, page, length.constData())
+                        << method << page << length;
+    }
+
+    void absurdLengthIsReadToItsEndstream() {
+        QFETCH(QStringList, method);
+        QFETCH(int, page);
+        QFETCH(QByteArray, length);
+        QByteArray bytes = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
+        const qsizetype object = contentObjectOf(bytes, page);
+        QVERIFY(object > 0);
+        const qsizetype at = bytes.indexOf("/Length ", object) + 8;
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end;
+        bytes.replace(at, end - at, length);
+        // Every object after it moves by as much as the length grew: the table is set right.
+        const qsizetype moved = length.size() - (end - at);
+        const qsizetype table = bytes.lastIndexOf("\nxref\n") + 1;
+        for (qsizetype entry = bytes.indexOf('\n', bytes.indexOf('\n', table) + 1) + 1;
+             entry + 20 <= bytes.size() && (bytes[entry + 17] == 'n' || bytes[entry + 17] == 'f');
+             entry += 20) {
+            const qlonglong offset = bytes.mid(entry, 10).toLongLong();
+            if (bytes[entry + 17] == 'n' && offset > at)
+                bytes.replace(entry, 10, QByteArray::number(offset + moved).rightJustified(10, '0'));
+        }
+        const qsizetype startxref = bytes.lastIndexOf("startxref\n") + 10;
+        bytes.replace(startxref, bytes.indexOf('\n', startxref) - startxref, QByteArray::number(table));
+        const QString path = write(bytes);
+        // poppler reads the page (but for a negative length, which MuPDF reads), and nobody rebuilds the
+        // table.
+        const QByteArray words = "Page " + QByteArray::number(page) + " guarded";
+        const QString shownPage = QString::number(page);
+        QVERIFY(runTool("pdftotext", {"-upw", "pw", "-f", shownPage, "-l", shownPage, path, "-"})
+                    .out.contains(words) ||
+                runTool("mutool", {"draw", "-p", "pw", "-F", "txt", "-o", "-", path, shownPage})
+                    .out.contains(words));
+        QVERIFY(!runTool("qpdf", {"--password=pw", "--check", path}).out.contains("reconstruct"));
+
+        auto d = Document::open(bytes).value();
+        QVERIFY(d->authenticate("pw"));
+        for (const SaveOptions& options : {SaveOptions{}, SaveOptions{SaveOptions::Encryption::None},
+                                           SaveOptions{SaveOptions::Encryption::Aes256, "pw", "pw"}}) {
+            const auto saved = d->save(options);
+            QVERIFY2(saved.ok(), qPrintable(problem(saved)));
+            const QString copy = write(saved.value());
+            for (int p = 1; p <= 4; ++p)
+                QVERIFY2(runTool("pdftotext", {"-upw", "pw", "-f", QString::number(p), "-l",
+                                               QString::number(p), copy, "-"})
+                             .out.contains("Page " + QByteArray::number(p) + " guarded"),
+                         qPrintable(QStringLiteral("page %1").arg(p)));
         }
     }
 
@@ -482,6 +555,56 @@ private slots:
         QVERIFY2(saved.ok(), qPrintable(problem(saved)));
         QCOMPARE(runTool("qpdf", {"--show-npages", write(saved.value())}).out.trimmed(), "4");
         QCOMPARE(Document::open(saved.value()).value()->pageCount(), 4);
+    }
+
+    // A file whose encryption covers its attached files alone (strings and streams are /Identity): poppler
+    // opens it without a password, and so does the document. Saved, it keeps that protection, its file
+    // identifier and every word; its protection cannot be changed, as the attached files would be lost.
+    void attachmentsAloneEncryptedOpenWithoutPassword() {
+        const QByteArray plain = fixtures::makeTextPdf(2, "open");
+        const QByteArray aes128 = encrypted(plain, kAes128);
+        const QByteArray number =
+            QRegularExpression("/Encrypt (\\d+) 0 R").match(aes128).captured(1).toUtf8();
+        const qsizetype object = aes128.indexOf("\n" + number + " 0 obj");
+        QVERIFY(object > 0);
+        QByteArray handler = aes128.mid(object, aes128.indexOf("endobj", object) - object);
+        handler = handler.mid(handler.indexOf("<<"));
+        handler.replace("/StmF /StdCF", "/StmF /Identity").replace("/StrF /StdCF", "/StrF /Identity");
+        handler.replace("/AuthEvent /DocOpen", "/AuthEvent /EFOpen");
+        handler.insert(handler.lastIndexOf(">>"), " /EFF /StdCF ");
+        QVERIFY(handler.contains("/StmF /Identity") && handler.contains("/StrF /Identity"));
+        const QByteArray id = QRegularExpression("/ID ?\\[[^\\]]*\\]").match(aes128).captured(0).toUtf8();
+        QVERIFY(!id.isEmpty());
+        // The handler added to the plain file in an update of its own.
+        const int size = QRegularExpression("/Size (\\d+)").match(plain).captured(1).toInt();
+        const QByteArray previous =
+            QRegularExpression("startxref\\s+(\\d+)").match(plain).captured(1).toUtf8();
+        QByteArray bytes = plain + "\n";
+        const qsizetype at = bytes.size();
+        bytes += QByteArray::number(size) + " 0 obj\n" + handler + "\nendobj\n";
+        const qsizetype table = bytes.size();
+        bytes += "xref\n" + QByteArray::number(size) + " 1\n" +
+                 QByteArray::number(at).rightJustified(10, '0') + " 00000 n \ntrailer\n<< /Size " +
+                 QByteArray::number(size + 1) + " /Root 1 0 R /Prev " + previous + " /Encrypt " +
+                 QByteArray::number(size) + " 0 R " + id + " >>\nstartxref\n" + QByteArray::number(table) +
+                 "\n%%EOF\n";
+        const QString path = write(bytes);
+        QVERIFY(runTool("pdftotext", {path, "-"}).out.contains("Page 2 open"));
+        QVERIFY(runTool("qpdf", {"--check", path}).exitCode != 0); // qpdf wants the password
+
+        auto d = Document::open(bytes).value();
+        QVERIFY(!d->isLocked());
+        QVERIFY(fixtures::addSquare(*d, 0));
+        const auto saved = d->save();
+        QVERIFY2(saved.ok(), qPrintable(problem(saved)));
+        QVERIFY(saved.value().contains("/EFF"));
+        const QString copy = write(saved.value());
+        const QByteArray text = runTool("pdftotext", {copy, "-"}).out;
+        QVERIFY(text.contains("Page 1 open") && text.contains("Page 2 open"));
+        QVERIFY(!Document::open(saved.value()).value()->isLocked());
+        for (const SaveOptions& other : {SaveOptions{SaveOptions::Encryption::None},
+                                         SaveOptions{SaveOptions::Encryption::Aes256, "a", "a"}})
+            QCOMPARE(d->save(other).error().kind, Error::Kind::Unsupported);
     }
 
     // An encrypted copy always has a file identifier: readers refuse an encrypted file without one. A file

@@ -1,5 +1,6 @@
 // Saving: full rewrites without removed pages, undo after saving, and encryption on writing as other
 // readers (qpdf, pdftotext) see it.
+#include "DamagedFiles.h"
 #include "ExternalTool.h"
 #include "OpenedFixtures.h"
 #include "PdfFixtures.h"
@@ -8,10 +9,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <array>
 
 using namespace zepla::pdf;
 using fixtures::openOrFail;
@@ -531,6 +535,77 @@ private slots:
         const auto saved = openOrFail(bytes)->save();
         QVERIFY(!saved.ok());
         QVERIFY2(saved.error().message.startsWith("Page 5 of the file"), qPrintable(saved.error().message));
+    }
+
+    // The cross-reference marks the font of every page free while the file holds it: the save finds it by
+    // its header, as poppler's repair does, and every page of the copy still has it.
+    void fontMarkedFreeIsFoundAndKept() {
+        const QByteArray bytes = fixtures::damagedFile("freed font", m_dir.path());
+        const QString original = write("freed font.pdf", bytes);
+        auto d = openOrFail(bytes);
+        QVERIFY(fixtures::addSquare(*d, 0));
+        const auto saved = d->save();
+        QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
+        const QString copy = write("freed font copy.pdf", saved.value());
+        for (const QString& page : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}) {
+            QVERIFY(run("pdffonts", {"-f", page, "-l", page, original}).out.contains("Helvetica"));
+            QVERIFY2(run("pdffonts", {"-f", page, "-l", page, copy}).out.contains("Helvetica"),
+                     qPrintable("page " + page));
+        }
+    }
+
+    // Page trees MuPDF, poppler and qpdf all walk though they repeat or loop: a page listed twice, a node
+    // listed twice whose pages inherit from it, a node that lists the node above it. Drawn on and saved,
+    // the copy has each page once, with its words, the note drawn and what it inherited.
+    void repeatedOrLoopingKidsAreSavedOnce_data() {
+        QTest::addColumn<QList<QByteArray>>("tree"); // the catalog 1, the root 2 and whatever nodes follow 9
+        auto page = [](int parent, int contents) {
+            return "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /Contents " +
+                   QByteArray::number(contents) + " 0 R >>";
+        };
+        const QByteArray resources = "/MediaBox [0 0 300 200] /Resources << /Font << /F1 9 0 R >> >>";
+        QTest::newRow("page listed twice") << QList<QByteArray>{
+            "<< /Type /Pages /Kids [3 0 R 4 0 R 4 0 R 5 0 R] /Count 4 " + resources + " >>", page(2, 6),
+            page(2, 7), page(2, 8)};
+        QTest::newRow("node listed twice, its pages inheriting")
+            << QList<QByteArray>{"<< /Type /Pages /Kids [3 0 R 10 0 R 10 0 R] /Count 5 " + resources + " >>",
+                                 page(2, 6), page(10, 7), page(10, 8),
+                                 "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /Rotate 90 >>"};
+        QTest::newRow("nodes listing each other after page one")
+            << QList<QByteArray>{"<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 3 " + resources + " >>",
+                                 page(2, 6),
+                                 page(10, 7),
+                                 page(11, 8),
+                                 "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 11 0 R] /Count 2 >>",
+                                 "<< /Type /Pages /Parent 10 0 R /Kids [5 0 R 10 0 R] /Count 1 >>"};
+    }
+
+    void repeatedOrLoopingKidsAreSavedOnce() {
+        QFETCH(QList<QByteArray>, tree);
+        auto content = [](const QByteArray& words) {
+            const QByteArray ops = "BT /F1 14 Tf 20 150 Td (" + words + ") Tj ET";
+            return "<< /Length " + QByteArray::number(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
+        };
+        QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+        objects << tree.mid(0, 4) << content("Page one") << content("Page two") << content("Page three")
+                << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" << tree.mid(4);
+        const QByteArray bytes = fixtures::assemblePdf(objects);
+        QVERIFY(run("pdftotext", {write("tree.pdf", bytes), "-"}).out.contains("Page three"));
+        auto d = openOrFail(bytes);
+        QVERIFY(d->pageCount() >= 3);
+        QVERIFY(fixtures::addSquare(*d, 1));
+        const auto saved = d->save();
+        QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
+        const QString copy = write("tree copy.pdf", saved.value());
+        QCOMPARE(run("qpdf", {"--check", copy}).exitCode, 0);
+        const QList<QByteArray> pages = run("pdftotext", {copy, "-"}).out.split('\f');
+        QCOMPARE(pages.size(), 4); // three pages and what follows the last one's form feed
+        const std::array<QByteArray, 3> words{"Page one", "Page two", "Page three"};
+        for (std::size_t i = 0; i < words.size(); ++i)
+            QVERIFY2(pages[int(i)].contains(words[i]), pages[int(i)].constData());
+        const QString info = QString::fromUtf8(run("pdfinfo", {"-f", "2", "-l", "2", copy}).out);
+        const QString rotation = tree.size() == 5 ? "90" : "0";
+        QVERIFY2(info.contains(QRegularExpression("rot:\\s+" + rotation + "\\b")), qPrintable(info));
     }
 
     void lockedDocumentDoesNotSave() {

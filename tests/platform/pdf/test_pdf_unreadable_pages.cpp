@@ -373,12 +373,11 @@ private slots:
     }
 
     // A copy with another encryption cannot hold the file's bytes of the page (its strings and streams are
-    // encrypted for the file's key, or not at all), and a page the user annotated holds what the user did:
-    // either is written as the blank page it is in the document.
+    // encrypted for the file's key, or not at all): where no other reader reads the page either, it is
+    // written as the blank page it is in the document.
     void unreadablePageGoesBlankWhereItCannotGoAsItWas() {
         auto d = openOrFail(nestedMiddlePage());
         QCOMPARE(d->unreadablePageCount(), 1);
-        const QByteArray pageBytes = bodyOf(nestedMiddlePage(), 4);
         SaveOptions protect{SaveOptions::Encryption::Aes256, "pw", "owner"};
         const QByteArray protectedCopy = d->save(protect).value();
         QVERIFY(!protectedCopy.contains(kNesting));
@@ -386,17 +385,55 @@ private slots:
         QVERIFY(reopened->authenticate("pw"));
         QCOMPARE(reopened->pageCount(), 3);
         QCOMPARE(reopened->unreadablePageCount(), 0);
+    }
 
+    // What the user draws on an unreadable page is added to the file's bytes of the page, carried as they
+    // were: the annotations the page already listed (in its own array or in one of its own) stay, and every
+    // reader shows the page's words and the drawing.
+    void drawingOnAnUnreadablePageGoesWithItsBytes_data() {
+        QTest::addColumn<QByteArray>("ownAnnots"); // what the page's dictionary lists
+        QTest::addColumn<int>("listed");           // how many annotations that is
+        QTest::newRow("none") << QByteArray() << 0;
+        QTest::newRow("an array of its own") << QByteArray("/Annots [9 0 R]") << 1;
+        QTest::newRow("an array object") << QByteArray("/Annots 10 0 R") << 1;
+    }
+
+    void drawingOnAnUnreadablePageGoesWithItsBytes() {
+        QFETCH(QByteArray, ownAnnots);
+        QFETCH(int, listed);
+        QByteArray original = threePages(ownAnnots + " /Junk " + kNesting);
+        if (!ownAnnots.isEmpty()) {
+            // Notes 9 and 10 (the array), written past the page's content, the offsets made anew.
+            QList<QByteArray> objects;
+            for (int n = 1; n <= 8; ++n)
+                objects << bodyOf(original, n).trimmed();
+            objects << "<< /Type /Annot /Subtype /Text /Rect [200 150 220 170] /Contents (Own note) >>"
+                    << "[9 0 R]";
+            original = fixtures::assemblePdf(objects);
+        }
+        auto d = openOrFail(original);
+        QCOMPARE(d->unreadablePageCount(), 1);
         QVERIFY(d->createAnnotation(1,
-                                    {{"Subtype", ObjectValue::name("Text")},
-                                     {"Rect", ObjectValue::numbers({20, 20, 40, 40})}},
+                                    {{"Subtype", ObjectValue::name("Square")},
+                                     {"Rect", ObjectValue::numbers({20, 20, 120, 80})}},
                                     {})
                     .ok());
-        const QByteArray annotated = d->save().value();
-        QVERIFY(!annotated.contains(pageBytes));
-        auto again = openOrFail(annotated);
-        QCOMPARE(again->unreadablePageCount(), 0);
-        QCOMPARE(again->annotations(1).value().size(), std::size_t(1));
+        const auto saved = d->save();
+        QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
+        const QByteArray copy = saved.value();
+        const QString path = write("drawn.pdf", copy);
+        QVERIFY(runTool("pdftotext", {"-f", "2", "-l", "2", path, "-"}).out.contains("Page two"));
+        // The page's own bytes, nesting and all, now list the square after what they listed.
+        const QByteArray page = bodyOf(copy.mid(copy.lastIndexOf("\n4 0 obj")), 4);
+        QVERIFY(page.contains(kNesting));
+        const QByteArray annots = raw::entryValue(page, "/Annots").value_or(QByteArray());
+        const QStringList items = QString::fromLatin1(annots).remove('[').remove(']').split(
+            QRegularExpression(" R\\b"), Qt::SkipEmptyParts);
+        QCOMPARE(items.size(), listed + 1);
+        if (listed)
+            QVERIFY(items.first().trimmed() == "9 0");
+        const QByteArray square = bodyOf(copy, items.last().trimmed().split(' ').first().toInt());
+        QVERIFY2(square.contains("/Square"), square.constData());
     }
 };
 
