@@ -192,8 +192,9 @@ Status readEveryPage(const Access& a);
 // Sets the /Length of each stream of the file whose data does not end where its /Length says (a length that
 // is no number, or one a few bytes long or short) to where its "endstream" stands in `file`, the bytes the
 // document was read from, so that writing the document takes the data other readers show
-// (PdfStreamLengths.cpp). Returns whether the data of any stream did not end where its /Length says.
-bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file);
+// (PdfStreamLengths.cpp). Returns whether the data of any stream did not end where its /Length says. `mapping`,
+// when `file` is a view of it, gets back the pages read as the pass goes on.
+bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file, const MappedFile* mapping);
 
 // `file` with the /Length of each stream that no reader can take at its word (a number beyond 64 bits,
 // negative, or reaching past the end of the file) set to where its "endstream" stands: zero-padded in the

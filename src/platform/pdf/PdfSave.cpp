@@ -655,6 +655,49 @@ bool mostlyPictures(const Access& a) {
     return a.impl().fileBytes.size() / std::max(objects, 1) > 256 * 1024;
 }
 
+// Whether any picture the file stores unfiltered shrinks when compressed, judged by a sample from its middle;
+// true where there is none. MuPDF compresses such a picture holding it and its compressed copy whole at once,
+// twice its size in memory, and a picture of noise, or of data compressed by other means, gains nothing for
+// that.
+bool unfilteredPicturesShrink(const Access& a) {
+    constexpr std::size_t kSample = 64 * 1024;
+    std::vector<unsigned char> sample(kSample);
+    std::vector<unsigned char> packed(compressBound(kSample));
+    int objects = 0;
+    guarded(a.ctx, [&] { objects = pdf_xref_len(a.ctx, a.doc()); });
+    bool found = false;
+    for (int number = 1; number < objects; ++number) {
+        bool picture = false;
+        std::size_t got = 0;
+        pdf_obj* object = nullptr;
+        fz_stream* stream = nullptr;
+        guarded(a.ctx, [&] {
+            if (pdf_get_xref_entry_no_null(a.ctx, a.doc(), number)->type != 'n' ||
+                !pdf_obj_num_is_stream(a.ctx, a.doc(), number))
+                return;
+            object = pdf_load_object(a.ctx, a.doc(), number);
+            picture = pdf_name_eq(a.ctx, pdf_dict_get(a.ctx, object, PDF_NAME(Subtype)), PDF_NAME(Image)) &&
+                      !pdf_dict_get(a.ctx, object, PDF_NAME(Filter));
+            if (!picture)
+                return;
+            const std::int64_t length = pdf_to_int64(a.ctx, pdf_dict_get(a.ctx, object, PDF_NAME(Length)));
+            stream = pdf_open_raw_stream_number(a.ctx, a.doc(), number);
+            fz_skip(a.ctx, stream,
+                    std::size_t(std::max<std::int64_t>(0, length / 2 - std::int64_t(kSample) / 2)));
+            got = fz_read(a.ctx, stream, sample.data(), kSample);
+        });
+        fz_drop_stream(a.ctx, stream);
+        pdf_drop_obj(a.ctx, object);
+        if (!picture || got == 0)
+            continue;
+        found = true;
+        uLongf size = uLongf(packed.size());
+        if (compress2(packed.data(), &size, sample.data(), uLong(got), 1) == Z_OK && size < got - got / 10)
+            return true;
+    }
+    return !found;
+}
+
 // An unnamed file that goes when it is closed: in `folder` (on the disk a copy goes to) where its file system
 // makes one, else in memory.
 Result<std::unique_ptr<QFile>> scratchFile(const QString& folder) {
@@ -778,7 +821,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                      QStringLiteral("A document without pages cannot be saved: no reader opens a PDF file "
                                     "that has none.")};
     if (!std::exchange(a.impl().streamLengthsMended, true) &&
-        mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes))
+        mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes, a.impl().mapping.get()))
         a.impl().readingMended = true;
 
     pdf_write_options opts = pdf_default_write_options;
@@ -822,6 +865,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // the file held them sit in a section appended to it (which neither the packing nor qpdf keeps), or it
     // need not be: a file of pictures, whose dictionaries are a sliver of it.
     const bool packs = carried.empty() && !mostlyPictures(a);
+    // A file of pictures whose unfiltered ones do not shrink keeps them as they are, and its other streams, a
+    // sliver of it, as they are too: the write then holds no more than one picture at a time.
+    if (mostlyPictures(a) && !unfilteredPicturesShrink(a)) {
+        opts.do_compress = 0;
+        opts.do_compress_images = 0;
+    }
     // An unencrypted copy is packed as MuPDF writes it (a large one on threads of its own), straight into the
     // target: its bytes are written once. Packing is for size only: a packed copy that does not hold up is
     // written again, unpacked, which is just as good.
