@@ -82,10 +82,11 @@ public:
     StreamDigests(fz_context* ctx, pdf_document* doc) : m_ctx(ctx), m_doc(doc) {}
 
     // The content made of `streams` in order; nothing when one of them cannot be read. Pages often share
-    // their streams, and then their content is put together once.
+    // their streams, and then their content is put together once; the content of a page of one stream is
+    // that stream's, known without a note per page (a note per page of a file of 100,000 takes 30 MB).
     std::optional<ContentDigest> of(const std::vector<int>& streams, ContentForm form) {
         auto& pages = form == ContentForm::Stored ? m_storedPages : m_decodedPages;
-        if (const auto known = pages.find(streams); known != pages.end())
+        if (const auto known = streams.size() > 1 ? pages.find(streams) : pages.end(); known != pages.end())
             return known->second;
         std::optional<ContentDigest> digest = ContentDigest{};
         for (int number : streams) {
@@ -95,7 +96,8 @@ public:
                 found = known.emplace(number, read(number, form)).first;
             digest = digest && found->second ? std::optional(digest->then(*found->second)) : std::nullopt;
         }
-        pages.emplace(streams, digest);
+        if (streams.size() > 1)
+            pages.emplace(streams, digest);
         return digest;
     }
 
