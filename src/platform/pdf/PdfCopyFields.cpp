@@ -1,5 +1,7 @@
 #include "PdfCopyFields.h"
 
+#include "PdfDocumentImpl.h"
+
 #include <utility>
 
 namespace zepla::pdf {
@@ -26,18 +28,6 @@ int parentChain(fz_context* ctx, pdf_obj* widget, pdf_obj* (&chain)[maxFieldDept
         chain[length++] = field;
     }
     return length;
-}
-
-// The form's field list, made with the form when missing. Inside a MuPDF try block.
-pdf_obj* fieldList(fz_context* ctx, pdf_document* doc) {
-    pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
-    pdf_obj* form = pdf_dict_get(ctx, root, PDF_NAME(AcroForm));
-    if (!pdf_is_dict(ctx, form))
-        form = pdf_dict_put_dict(ctx, root, PDF_NAME(AcroForm), 4);
-    pdf_obj* fields = pdf_dict_get(ctx, form, PDF_NAME(Fields));
-    if (!pdf_is_array(ctx, fields))
-        fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), 4);
-    return fields;
 }
 
 pdf_obj* formOf(fz_context* ctx, pdf_document* doc) {
@@ -114,7 +104,7 @@ void FieldCopies::readForm() {
     }
     // The source form's defaults (the fonts and appearance its fields' values are drawn with) come along.
     guarded(m_ctx, [&] {
-        fieldList(m_ctx, m_target);
+        formFieldList(m_ctx, m_target, true);
         pdf_obj* form = formOf(m_ctx, m_target);
         pdf_obj* sourceForm = formOf(m_ctx, m_source);
         for (pdf_obj* key : {PDF_NAME(DR), PDF_NAME(DA)}) {
@@ -133,7 +123,7 @@ void FieldCopies::list(int field) {
     const char* name = nullptr;
     guarded(m_ctx, [&] {
         ref = pdf_new_indirect(m_ctx, m_target, field, 0);
-        pdf_array_push(m_ctx, fieldList(m_ctx, m_target), ref);
+        pdf_array_push(m_ctx, formFieldList(m_ctx, m_target, true), ref);
         name = pdf_dict_get_text_string(m_ctx, ref, PDF_NAME(T));
     });
     const QString own = name ? QString::fromUtf8(name) : QString();
