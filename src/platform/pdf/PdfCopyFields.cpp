@@ -83,7 +83,7 @@ int FieldCopies::hangUnder(int child, pdf_obj* parent) {
     });
     pdf_drop_obj(m_ctx, childRef);
     pdf_drop_obj(m_ctx, copy);
-    if (make && at)
+    if (make && hung)
         m_copies.emplace(pdf_to_num(m_ctx, parent), at);
     return make && hung ? at : 0;
 }
