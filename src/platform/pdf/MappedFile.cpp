@@ -436,4 +436,11 @@ void MappedFile::release() const {
     ::madvise(m_address, m_size, MADV_DONTNEED);
 }
 
+void MappedFile::ScatteredReads::read() {
+    if (m_file && ++m_pages * std::size_t(g_pageSize) >= kReleaseEvery) {
+        m_file->release();
+        m_pages = 0;
+    }
+}
+
 } // namespace zepla::pdf

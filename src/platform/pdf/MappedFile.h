@@ -49,6 +49,21 @@ public:
     // at a time; over a mapped file (`file`) the pages searched are given back as the search goes on.
     static qsizetype lastIndexOf(const QByteArray& bytes, QByteArrayView needle, const MappedFile* file);
 
+    // Reads of a file here and there (an object's header, the end of a stream), whose pages are given back
+    // after every few tens of megabytes' worth, as a stream over the file gives back what it has read: a pass
+    // over every object of a large file then holds no more of it than that. Without a mapped file (`file`
+    // null) it does nothing.
+    class ScatteredReads {
+    public:
+        explicit ScatteredReads(const MappedFile* file) : m_file(file) {}
+        // One more read, of a page or two.
+        void read();
+
+    private:
+        const MappedFile* m_file;
+        std::size_t m_pages = 0;
+    };
+
 private:
     MappedFile(void* address, std::size_t size);
     void* m_address;

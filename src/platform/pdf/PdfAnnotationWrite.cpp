@@ -360,8 +360,9 @@ void putAppearance(fz_context* ctx, pdf_document* doc, pdf_obj* annot, PreparedA
         pdf_dict_puts_drop(ctx, states, stream.state.constData(), makeForm(ctx, doc, stream));
 }
 
-// Inside a MuPDF try block: the form's field array, made when `create` is set and there is none.
-pdf_obj* formFields(fz_context* ctx, pdf_document* doc, bool create) {
+} // namespace
+
+pdf_obj* formFieldList(fz_context* ctx, pdf_document* doc, bool create) {
     pdf_obj* root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
     pdf_obj* form = pdf_dict_get(ctx, root, PDF_NAME(AcroForm));
     if (!pdf_is_dict(ctx, form)) {
@@ -375,7 +376,17 @@ pdf_obj* formFields(fz_context* ctx, pdf_document* doc, bool create) {
             return nullptr;
         fields = pdf_dict_put_array(ctx, form, PDF_NAME(Fields), 4);
     }
+    return fields;
+}
+
+namespace {
+
+// Inside a MuPDF try block: the form's field array, made when `create` is set and there is none, with what
+// a new field needs.
+pdf_obj* formFields(fz_context* ctx, pdf_document* doc, bool create) {
+    pdf_obj* fields = formFieldList(ctx, doc, create);
     if (create) {
+        pdf_obj* form = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm");
         // What other readers need to fill in a new field: a default appearance and its fonts.
         if (!pdf_dict_get(ctx, form, PDF_NAME(DA)))
             pdf_dict_put_string(ctx, form, PDF_NAME(DA), "/Helv 0 Tf 0 g", 14);

@@ -46,7 +46,9 @@ bool onlyAttachmentsEncrypted(fz_context* ctx, pdf_document* doc) {
 // rebuilding the document from the file's bytes: whatever was edited before then would be lost with the
 // document it rebuilt. So each object's place is checked as the file is opened, and a file with one astray is
 // repaired at once, before anything can be edited.
-void repairNowWhereObjectsStray(fz_context* ctx, pdf_document* doc, const QByteArray& bytes) {
+void repairNowWhereObjectsStray(fz_context* ctx, pdf_document* doc, const QByteArray& bytes,
+                                const MappedFile* mapping) {
+    MappedFile::ScatteredReads reads(mapping);
     int objects = 0;
     if (!guarded(ctx, [&] { objects = pdf_was_repaired(ctx, doc) ? 0 : pdf_xref_len(ctx, doc); }))
         return;
@@ -60,6 +62,8 @@ void repairNowWhereObjectsStray(fz_context* ctx, pdf_document* doc, const QByteA
             offset = entry->ofs;
             generation = entry->gen;
         });
+        if (placed)
+            reads.read();
         if (!placed || raw::startsObject(bytes, offset, number, generation))
             continue;
         // Loading it is what makes MuPDF repair the file.
@@ -109,7 +113,7 @@ Opened openBytes(fz_context* ctx, const QByteArray& bytes, const MappedFile* map
     if (opened.status && readObjectStreams)
         readObjectStreamsOf(ctx, doc);
     if (opened.status)
-        repairNowWhereObjectsStray(ctx, doc, opened.bytes);
+        repairNowWhereObjectsStray(ctx, doc, opened.bytes, mapping);
     // Reading the page tree of an unlocked file makes MuPDF read (and if need be repair) its structure now,
     // so a hopeless file fails here rather than on first use.
     if (opened.status && !opened.needsPassword)

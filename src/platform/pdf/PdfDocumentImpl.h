@@ -152,6 +152,10 @@ void freeName(fz_context* ctx, pdf_obj* dict, const char* prefix, char* name, in
 // inside a guarded block.
 void appendPageContent(fz_context* ctx, pdf_document* doc, pdf_obj* pageObject, const QByteArray& content);
 
+// The form's field list (/AcroForm /Fields), made with the form where missing when `create` is set, null
+// where missing otherwise. Throws as MuPDF does; call inside a guarded block (PdfAnnotationWrite.cpp).
+pdf_obj* formFieldList(fz_context* ctx, pdf_document* doc, bool create);
+
 // The object number of a page object as MuPDF's lookups give it: the reference to the page, or, with the page
 // map loaded, the page's dictionary itself, which knows which object it is.
 int pageObjectNumber(fz_context* ctx, pdf_obj* page);
@@ -196,7 +200,8 @@ Status readEveryPage(const Access& a);
 // is no number, or one a few bytes long or short) to where its "endstream" stands in `file`, the bytes the
 // document was read from, so that writing the document takes the data other readers show
 // (PdfStreamLengths.cpp). Returns whether the data of any stream did not end where its /Length says.
-bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file);
+// `mapping`, when `file` is a view of it, gets back the pages read as the pass goes on.
+bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file, const MappedFile* mapping);
 
 // `file` with the /Length of each stream that no reader can take at its word (a number beyond 64 bits,
 // negative, or reaching past the end of the file) set to where its "endstream" stands: zero-padded in the

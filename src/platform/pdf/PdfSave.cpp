@@ -5,6 +5,7 @@
 #include "PdfObjectStreamPacking.h"
 #include "PdfOutput.h"
 #include "PdfRawObject.h"
+#include "PdfRemovedPages.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -28,191 +29,6 @@
 namespace zepla::pdf {
 
 namespace {
-
-// A reference to a removed object, blanked for the length of one save.
-struct BlankedReference {
-    pdf_obj* container; // a dictionary or an array
-    pdf_obj* key;       // for dictionaries
-    int index;          // for arrays
-    pdf_obj* reference; // kept
-};
-
-// Where an object sits: a dictionary entry or an array slot.
-struct Slot {
-    pdf_obj* container = nullptr;
-    pdf_obj* key = nullptr;
-    int index = -1;
-};
-
-// Deeper form field trees than this are not followed: damaged files nest fields in themselves.
-constexpr int maxFieldDepth = 32;
-
-// The object numbers of an array's items (0 for direct items), each read under MuPDF's guard.
-std::vector<int> itemNumbers(fz_context* ctx, pdf_obj* array) {
-    int n = 0;
-    guarded(ctx, [&] { n = pdf_array_len(ctx, array); });
-    std::vector<int> numbers;
-    for (int i = 0; i < n; ++i) {
-        int number = 0;
-        guarded(ctx, [&] { number = pdf_to_num(ctx, pdf_array_get(ctx, array, i)); });
-        numbers.push_back(number);
-    }
-    return numbers;
-}
-
-pdf_obj* entry(fz_context* ctx, pdf_obj* dict, pdf_obj* key) {
-    pdf_obj* value = nullptr;
-    guarded(ctx, [&] { value = pdf_dict_get(ctx, dict, key); });
-    return value;
-}
-
-// What leaves the file with the removed pages: the pages, their annotations, and form fields left with no
-// widget on a page.
-class RemovedObjects {
-public:
-    RemovedObjects(fz_context* ctx, pdf_document* doc, const std::unordered_set<int>& removedPages)
-        : m_ctx(ctx) {
-        int count = 0;
-        guarded(ctx, [&] { count = pdf_count_pages(ctx, doc); });
-        std::unordered_set<int> liveAnnotations;
-        for (int i = 0; i < count; ++i) {
-            pdf_obj* page = nullptr;
-            guarded(ctx, [&] { page = lookupPage(ctx, doc, i); });
-            m_livePages.insert(pageObjectNumber(ctx, page));
-            for (int number : itemNumbers(ctx, entry(ctx, page, PDF_NAME(Annots))))
-                liveAnnotations.insert(number);
-        }
-        for (int pageNumber : removedPages) {
-            if (m_livePages.count(pageNumber))
-                continue;
-            pdf_obj* page = nullptr;
-            guarded(ctx, [&] { page = pdf_load_object(ctx, doc, pageNumber); });
-            for (int number : itemNumbers(ctx, entry(ctx, page, PDF_NAME(Annots))))
-                if (number > 0 && !liveAnnotations.count(number))
-                    m_objects.insert(number);
-            pdf_drop_obj(ctx, page);
-        }
-        pdf_obj* form = nullptr;
-        guarded(ctx, [&] { form = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/AcroForm/Fields"); });
-        std::unordered_set<int> seen;
-        markEmptyFields(form, 0, seen);
-    }
-
-    // A page no longer in the tree, or an object that goes with one.
-    bool contains(pdf_obj* obj) const {
-        const int number = pdf_to_num(m_ctx, obj);
-        if (m_objects.count(number))
-            return true;
-        if (m_livePages.count(number))
-            return false;
-        bool page = false;
-        guarded(m_ctx,
-                [&] { page = pdf_name_eq(m_ctx, pdf_dict_get(m_ctx, obj, PDF_NAME(Type)), PDF_NAME(Page)); });
-        return page;
-    }
-
-private:
-    // A field whose every widget went with a removed page goes too, with the value it holds. Returns whether
-    // `kids` (a field list) is left with nothing.
-    bool markEmptyFields(pdf_obj* kids, int depth, std::unordered_set<int>& seen) {
-        bool allRemoved = true;
-        int n = 0;
-        guarded(m_ctx, [&] { n = pdf_array_len(m_ctx, kids); });
-        for (int i = 0; i < n; ++i) {
-            pdf_obj* field = nullptr;
-            guarded(m_ctx, [&] { field = pdf_array_get(m_ctx, kids, i); });
-            const int number = pdf_to_num(m_ctx, field);
-            if (m_objects.count(number))
-                continue;
-            pdf_obj* below = entry(m_ctx, field, PDF_NAME(Kids));
-            bool hasKids = false;
-            guarded(m_ctx, [&] { hasKids = pdf_array_len(m_ctx, below) > 0; });
-            if (hasKids && depth < maxFieldDepth && number > 0 && seen.insert(number).second &&
-                markEmptyFields(below, depth + 1, seen)) {
-                m_objects.insert(number);
-                continue;
-            }
-            allRemoved = false;
-        }
-        return allRemoved && n > 0;
-    }
-
-    fz_context* m_ctx;
-    std::unordered_set<int> m_livePages;
-    std::unordered_set<int> m_objects;
-};
-
-// Removed pages and their annotations are still referenced (from the outline, links, named destinations,
-// the form's field list, other annotations' /IRT and /Popup), and a garbage-collecting save would write
-// whatever is referenced, content, values and all. Finds every such reference and blanks it; an inline
-// destination that names a removed page ([page /Fit]) is blanked as a whole, so readers see no destination
-// rather than page one.
-void blankReferencesToRemovedObjects(fz_context* ctx, pdf_document* doc, const RemovedObjects& removed,
-                                     std::vector<BlankedReference>& blanked) {
-    struct Pending {
-        pdf_obj* obj;
-        Slot slot; // where `obj` sits, when it is written inline
-    };
-    std::unordered_set<int> visited;
-    std::vector<Pending> pending;
-    guarded(ctx, [&] { pending.push_back({pdf_trailer(ctx, doc), {}}); });
-    auto consider = [&](const Pending& parent, const Slot& slot, pdf_obj* value) {
-        bool indirect = false, container = false;
-        guarded(ctx, [&] {
-            indirect = pdf_is_indirect(ctx, value);
-            container = pdf_is_dict(ctx, value) || pdf_is_array(ctx, value);
-        });
-        if (!indirect) {
-            if (container)
-                pending.push_back({value, slot});
-            return;
-        }
-        const int num = pdf_to_num(ctx, value);
-        if (visited.count(num))
-            return;
-        if (removed.contains(value)) {
-            const bool inlineDestination = slot.index == 0 && parent.slot.container;
-            const Slot& at = inlineDestination ? parent.slot : slot;
-            pdf_obj* reference = inlineDestination ? parent.obj : value;
-            guarded(ctx, [&] { pdf_keep_obj(ctx, reference); });
-            blanked.push_back({at.container, at.key, at.index, reference});
-            return;
-        }
-        visited.insert(num);
-        pending.push_back({value, {}});
-    };
-    while (!pending.empty()) {
-        const Pending item = pending.back();
-        pending.pop_back();
-        bool dict = false;
-        int n = 0;
-        guarded(ctx, [&] {
-            dict = pdf_is_dict(ctx, item.obj);
-            n = dict ? pdf_dict_len(ctx, item.obj) : pdf_array_len(ctx, item.obj);
-        });
-        for (int i = 0; i < n; ++i) {
-            Slot slot{item.obj, nullptr, dict ? -1 : i};
-            pdf_obj* value = nullptr;
-            guarded(ctx, [&] {
-                if (dict) {
-                    slot.key = pdf_dict_get_key(ctx, item.obj, i);
-                    value = pdf_dict_get_val(ctx, item.obj, i);
-                } else {
-                    value = pdf_array_get(ctx, item.obj, i);
-                }
-            });
-            consider(item, slot, value);
-        }
-    }
-    for (const BlankedReference& b : blanked) {
-        guarded(ctx, [&] {
-            if (b.key)
-                pdf_dict_put(ctx, b.container, b.key, PDF_NULL);
-            else
-                pdf_array_put(ctx, b.container, b.index, PDF_NULL);
-        });
-    }
-}
 
 // A page's content as a digest: the checksum and length of its content streams, either as stored (decrypted,
 // still compressed, with the filters that decode them) or decoded. Nothing when they cannot be read.
@@ -266,10 +82,11 @@ public:
     StreamDigests(fz_context* ctx, pdf_document* doc) : m_ctx(ctx), m_doc(doc) {}
 
     // The content made of `streams` in order; nothing when one of them cannot be read. Pages often share
-    // their streams, and then their content is put together once.
+    // their streams, and then their content is put together once; the content of a page of one stream is
+    // that stream's, known without a note per page (a note per page of a file of 100,000 takes 30 MB).
     std::optional<ContentDigest> of(const std::vector<int>& streams, ContentForm form) {
         auto& pages = form == ContentForm::Stored ? m_storedPages : m_decodedPages;
-        if (const auto known = pages.find(streams); known != pages.end())
+        if (const auto known = streams.size() > 1 ? pages.find(streams) : pages.end(); known != pages.end())
             return known->second;
         std::optional<ContentDigest> digest = ContentDigest{};
         for (int number : streams) {
@@ -279,7 +96,8 @@ public:
                 found = known.emplace(number, read(number, form)).first;
             digest = digest && found->second ? std::optional(digest->then(*found->second)) : std::nullopt;
         }
-        pages.emplace(streams, digest);
+        if (streams.size() > 1)
+            pages.emplace(streams, digest);
         return digest;
     }
 
@@ -892,25 +710,55 @@ void giveFileIdentifier(fz_context* ctx, pdf_document* doc, const std::array<qui
     pdf_dict_put_drop(ctx, trailer, PDF_NAME(ID), fresh);
 }
 
-void restore(fz_context* ctx, std::vector<BlankedReference>& blanked) {
-    for (const BlankedReference& b : blanked) {
-        guarded(ctx, [&] {
-            if (b.key)
-                pdf_dict_put(ctx, b.container, b.key, b.reference);
-            else
-                pdf_array_put(ctx, b.container, b.index, b.reference);
-        });
-        pdf_drop_obj(ctx, b.reference);
-    }
-    blanked.clear();
-}
-
 // Whether the file's objects average more than a quarter of a megabyte: pictures then make nearly all of it,
 // and its dictionaries, packed, would spare a sliver of its size.
 bool mostlyPictures(const Access& a) {
     int objects = 0;
     guarded(a.ctx, [&] { objects = pdf_xref_len(a.ctx, a.doc()); });
     return a.impl().fileBytes.size() / std::max(objects, 1) > 256 * 1024;
+}
+
+// Whether any picture the file stores unfiltered shrinks when compressed, judged by a sample from its middle;
+// true where there is none. MuPDF compresses such a picture holding it and its compressed copy whole at once,
+// twice its size in memory, and a picture of noise, or of data compressed by other means, gains nothing for
+// that.
+bool unfilteredPicturesShrink(const Access& a) {
+    constexpr std::size_t kSample = 64 * 1024;
+    std::vector<unsigned char> sample(kSample);
+    std::vector<unsigned char> packed(compressBound(kSample));
+    int objects = 0;
+    guarded(a.ctx, [&] { objects = pdf_xref_len(a.ctx, a.doc()); });
+    bool found = false;
+    for (int number = 1; number < objects; ++number) {
+        bool picture = false;
+        std::size_t got = 0;
+        pdf_obj* object = nullptr;
+        fz_stream* stream = nullptr;
+        guarded(a.ctx, [&] {
+            if (pdf_get_xref_entry_no_null(a.ctx, a.doc(), number)->type != 'n' ||
+                !pdf_obj_num_is_stream(a.ctx, a.doc(), number))
+                return;
+            object = pdf_load_object(a.ctx, a.doc(), number);
+            picture = pdf_name_eq(a.ctx, pdf_dict_get(a.ctx, object, PDF_NAME(Subtype)), PDF_NAME(Image)) &&
+                      !pdf_dict_get(a.ctx, object, PDF_NAME(Filter));
+            if (!picture)
+                return;
+            const std::int64_t length = pdf_to_int64(a.ctx, pdf_dict_get(a.ctx, object, PDF_NAME(Length)));
+            stream = pdf_open_raw_stream_number(a.ctx, a.doc(), number);
+            fz_skip(a.ctx, stream,
+                    std::size_t(std::max<std::int64_t>(0, length / 2 - std::int64_t(kSample) / 2)));
+            got = fz_read(a.ctx, stream, sample.data(), kSample);
+        });
+        fz_drop_stream(a.ctx, stream);
+        pdf_drop_obj(a.ctx, object);
+        if (!picture || got == 0)
+            continue;
+        found = true;
+        uLongf size = uLongf(packed.size());
+        if (compress2(packed.data(), &size, sample.data(), uLong(got), 1) == Z_OK && size < got - got / 10)
+            return true;
+    }
+    return !found;
 }
 
 // An unnamed file that goes when it is closed: in `folder` (on the disk a copy goes to) where its file system
@@ -1043,7 +891,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                      QStringLiteral("A document without pages cannot be saved: no reader opens a PDF file "
                                     "that has none.")};
     if (!std::exchange(a.impl().streamLengthsMended, true) &&
-        mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes))
+        mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes, a.impl().mapping.get()))
         a.impl().readingMended = true;
 
     pdf_write_options opts = pdf_default_write_options;
@@ -1090,6 +938,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // the file held them sit in a section appended to it (which neither the packing nor qpdf keeps), or it
     // need not be: a file of pictures, whose dictionaries are a sliver of it.
     const bool packs = carried.empty() && !mostlyPictures(a);
+    // A file of pictures whose unfiltered ones do not shrink keeps them as they are, and its other streams, a
+    // sliver of it, as they are too: the write then holds no more than one picture at a time.
+    if (mostlyPictures(a) && !unfilteredPicturesShrink(a)) {
+        opts.do_compress = 0;
+        opts.do_compress_images = 0;
+    }
     // An unencrypted copy is packed as MuPDF writes it (a large one on threads of its own), straight into the
     // target: its bytes are written once. Packing is for size only: a packed copy that does not hold up is
     // written again, unpacked, which is just as good.
@@ -1118,10 +972,9 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // changes in the document for its length is put back afterwards.
     auto writeDocument = [&](const pdf_write_options& with, QIODevice* into,
                              std::function<void(QByteArrayView)> alsoTo) -> Status {
-        std::vector<BlankedReference> blanked;
+        std::optional<RemovedPagesLeftOut> leftOut;
         if (!a.impl().removedPages.empty())
-            blankReferencesToRemovedObjects(a.ctx, a.doc(),
-                                            RemovedObjects(a.ctx, a.doc(), a.impl().removedPages), blanked);
+            leftOut.emplace(a.ctx, a.doc(), a.impl().removedPages);
         fz_output* out = nullptr;
         pdf_obj* ownEncryption = nullptr;
         const Status status = guarded(a.ctx, [&] {
@@ -1137,7 +990,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
             pdf_write_document(a.ctx, a.doc(), out, &with);
             fz_close_output(a.ctx, out);
         });
-        restore(a.ctx, blanked);
+        leftOut.reset();
         named.putBack();
         if (changesEncryption) {
             guarded(a.ctx, [&] {

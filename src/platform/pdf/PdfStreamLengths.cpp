@@ -127,7 +127,9 @@ QByteArray withAbsurdStreamLengthsMended(const QByteArray& file) {
     return mended;
 }
 
-bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file) {
+bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file,
+                       const MappedFile* mapping) {
+    MappedFile::ScatteredReads reads(mapping);
     bool wrong = false;
     int objects = 0;
     guarded(ctx, [&] { objects = pdf_xref_len(ctx, doc); });
@@ -146,6 +148,8 @@ bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
             pdf_obj* given = pdf_dict_get(ctx, object, PDF_NAME(Length));
             length = pdf_is_number(ctx, pdf_resolve_indirect(ctx, given)) ? pdf_to_int64(ctx, given) : -1;
         });
+        if (start > 0)
+            reads.read();
         const bool astray = read && start > 0 && !(length >= 0 && endsThere(file, start + length));
         wrong = wrong || astray;
         const std::int64_t found = astray ? lengthToEndstream(file, start) : -1;
