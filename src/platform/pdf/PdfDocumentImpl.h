@@ -149,6 +149,10 @@ void freeName(fz_context* ctx, pdf_obj* dict, const char* prefix, char* name, in
 // inside a guarded block.
 void appendPageContent(fz_context* ctx, pdf_document* doc, pdf_obj* pageObject, const QByteArray& content);
 
+// Adds `content` to be drawn before what page `pageObject` draws, between q and Q, in a content list made
+// anew. Throws as MuPDF does; call inside a guarded block.
+void prependPageContent(fz_context* ctx, pdf_document* doc, pdf_obj* pageObject, const QByteArray& content);
+
 // The object number of a page object as MuPDF's lookups give it: the reference to the page, or, with the page
 // map loaded, the page's dictionary itself, which knows which object it is.
 int pageObjectNumber(fz_context* ctx, pdf_obj* page);
