@@ -227,6 +227,8 @@ LoadedPage::LoadedPage(const Access& access, int index, Status* status) : m_ctx(
             pdf_drop_obj(m_ctx, mapped);
     });
     m_page = page;
+    if (m_page)
+        drawFieldAppearances(access, m_page);
 }
 
 LoadedPage::~LoadedPage() {

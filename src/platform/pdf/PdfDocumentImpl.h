@@ -67,6 +67,13 @@ struct Document::Impl {
     bool readingMended = false;
     // What qpdf reads of the file, once the first save that needs it asked for it.
     FileReading fileReading;
+    // The form, read when the first page is loaded: whether it has fields, and whether it asks readers to
+    // draw every field's appearance (/NeedAppearances true, as LibreOffice writes). Widgets whose appearance
+    // was drawn for them, by object number: each is drawn once.
+    bool formRead = false;
+    bool formHasFields = false;
+    bool formNeedsAppearances = false;
+    std::unordered_set<int> fieldsDrawn;
 
     ~Impl();
     bool locked() const { return authLevel == 0; }
@@ -148,6 +155,13 @@ void freeName(fz_context* ctx, pdf_obj* dict, const char* prefix, char* name, in
 // transformation or colour it leaves set does not move or colour what is added. Throws as MuPDF does; call
 // inside a guarded block.
 void appendPageContent(fz_context* ctx, pdf_document* doc, pdf_obj* pageObject, const QByteArray& content);
+
+// Draws the appearance of every form field on the loaded page that has none, an empty one, or one the form
+// asks readers to draw anew, from its value and /DA font and size (PdfFieldAppearances.cpp). Called as each
+// page is loaded, so that the view, thumbnails, compressed copies and saved files all show the values.
+void drawFieldAppearances(const Access& a, pdf_page* page);
+// The same for every page, before a save: a saved file shows the values of fields on pages never shown.
+void drawEveryFieldAppearance(const Access& a);
 
 // Adds `content` to be drawn before what page `pageObject` draws, between q and Q, in a content list made
 // anew. Throws as MuPDF does; call inside a guarded block.
