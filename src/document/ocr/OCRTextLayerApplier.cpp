@@ -78,9 +78,10 @@ pdf::Result<std::optional<PageOperations::PageReplacement>> flatten(pdf::Documen
     }
     if (!readsBack(recognized.recognition.value(), trimmedText(document, index))) {
         putBack(document, index, replaced.value());
-        return pdf::Error{pdf::Error::Kind::Failed,
-                          QStringLiteral("The text layer of page %1 did not read back as the words recognized.")
-                              .arg(index + 1)};
+        return pdf::Error{
+            pdf::Error::Kind::Failed,
+            QStringLiteral("The text layer of page %1 did not read back as the words recognized.")
+                .arg(index + 1)};
     }
     return std::optional(replaced.value());
 }
@@ -112,20 +113,21 @@ void applyToCurrentPage(PDFEditorDocument& document, int index, platform::UndoMa
         return done(PageText{});
     QPointer<PDFEditorDocument> target(&document);
     QPointer<platform::UndoManager> undo(undoManager);
-    recognizeInBackground(*snapshot, true, std::make_shared<std::atomic<bool>>(false), context,
-                          [target, undo, done = std::move(done)](const RecognizedPage& recognized) {
-                              if (!target)
-                                  return;
-                              if (!recognized.recognition.ok())
-                                  return done(recognized.recognition.error().message);
-                              auto flattened = flatten(*target->pdfDocument(), recognized);
-                              if (!flattened)
-                                  return done(flattened.error().message);
-                              if (!flattened.value())
-                                  return done(PageText{ocr::text(recognized.recognition.value()), {}});
-                              replace(*target, {*flattened.value()}, undo.data());
-                              done(PageText{ocr::text(recognized.recognition.value()), redrawnNotice(recognized)});
-                          });
+    recognizeInBackground(
+        *snapshot, true, std::make_shared<std::atomic<bool>>(false), context,
+        [target, undo, done = std::move(done)](const RecognizedPage& recognized) {
+            if (!target)
+                return;
+            if (!recognized.recognition.ok())
+                return done(recognized.recognition.error().message);
+            auto flattened = flatten(*target->pdfDocument(), recognized);
+            if (!flattened)
+                return done(flattened.error().message);
+            if (!flattened.value())
+                return done(PageText{ocr::text(recognized.recognition.value()), {}});
+            replace(*target, {*flattened.value()}, undo.data());
+            done(PageText{ocr::text(recognized.recognition.value()), redrawnNotice(recognized)});
+        });
 }
 
 } // namespace zepla::document::OCRTextLayerApplier

@@ -39,9 +39,9 @@ void prepareRebuild(const PageSnapshot& snapshot, RecognizedPage& result) {
     const QImage picture =
         snapshot.list.render(result.pictureScale).transformed(QTransform().rotate(-geometry.rotation));
     if (picture.isNull()) {
-        result.recognition = ocr::Error{
-            ocr::Error::Kind::Failed,
-            QStringLiteral("Page %1 could not be drawn to be rebuilt.").arg(snapshot.index + 1)};
+        result.recognition =
+            ocr::Error{ocr::Error::Kind::Failed,
+                       QStringLiteral("Page %1 could not be drawn to be rebuilt.").arg(snapshot.index + 1)};
         return;
     }
     result.picture = pdf::preparePicture(picture, geometry.cropBox);
@@ -50,7 +50,7 @@ void prepareRebuild(const PageSnapshot& snapshot, RecognizedPage& result) {
 } // namespace
 
 RecognizedPage recognizePage(const PageSnapshot& snapshot, bool rebuild, const std::atomic<bool>* cancel) {
-    RecognizedPage result{snapshot.index, snapshot.page, std::vector<ocr::Line>(), {}, 0, false, 0, {}, {}};
+    RecognizedPage result{snapshot.index, snapshot.page, std::vector<ocr::Line>(), {}, false, 0, {}, {}};
     const pdf::PageGeometry& geometry = snapshot.list.geometry();
     const double scale = PDFPageRasterizer::cappedScale(geometry.displaySize(), recognitionDpi / 72);
     result.keepsPicture = rebuild && snapshot.list.showsOnePicture();
@@ -63,11 +63,11 @@ RecognizedPage recognizePage(const PageSnapshot& snapshot, bool rebuild, const s
     }
     const int dpi = qRound(scale * 72);
     // A page scanned sideways or upside down is read upright; without orientation data it is read as shown.
-    const Result<int, ocr::Error> turn = ocr::uprightTurn(render, dpi);
-    result.uprightTurn = turn ? turn.value() : 0;
-    const QTransform renderToUpright = QImage::trueMatrix(QTransform().rotate(result.uprightTurn),
-                                                          render.width(), render.height());
-    const QImage upright = result.uprightTurn ? render.transformed(renderToUpright) : render;
+    const Result<int, ocr::Error> found = ocr::uprightTurn(render, dpi);
+    const int turn = found ? found.value() : 0;
+    const QTransform renderToUpright =
+        QImage::trueMatrix(QTransform().rotate(turn), render.width(), render.height());
+    const QImage upright = turn ? render.transformed(renderToUpright) : render;
     result.recognition = ocr::recognize(upright, dpi, ocr::defaultLanguages(), cancel);
     result.imageToPage = renderToUpright.inverted() * geometry.pageToImage(scale).inverted();
     if (rebuild && result.recognition.ok())

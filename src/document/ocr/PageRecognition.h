@@ -41,7 +41,6 @@ struct RecognizedPage {
     // Boxes in pixels of the render turned upright; an error instead when rebuilding fails.
     ocr::Recognition recognition;
     QTransform imageToPage; // from those pixels to page space
-    int uprightTurn = 0;    // degrees clockwise that turned the render's text upright
     // The rebuilt page keeps the annotations of the page. A scan (one picture filling the page) keeps its
     // page's contents and picture as they are and only gains the text; any other page's contents become one
     // picture at the resolution of its largest picture (`pictureScale` pixels per point).

@@ -161,7 +161,8 @@ pdf::Result<PageReplacement> replacePage(pdf::Document& pdf, int index, Annotati
 } // namespace
 
 pdf::Result<PageReplacement> replaceWithPicture(pdf::Document& pdf, int index,
-                                                const pdf::PreparedPicture& picture, Annotations annotations) {
+                                                const pdf::PreparedPicture& picture,
+                                                Annotations annotations) {
     return replacePage(pdf, index, annotations, [&]() -> pdf::Result<pdf::PageHandle> {
         auto original = pdf::replaceWithImagePage(pdf, index, picture);
         if (!original || annotations == Annotations::Dropped)

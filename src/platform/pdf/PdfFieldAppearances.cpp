@@ -27,7 +27,8 @@ bool drawsNothing(QByteArray content) {
 }
 
 bool showsValue(enum pdf_widget_type type) {
-    return type == PDF_WIDGET_TYPE_TEXT || type == PDF_WIDGET_TYPE_COMBOBOX || type == PDF_WIDGET_TYPE_LISTBOX;
+    return type == PDF_WIDGET_TYPE_TEXT || type == PDF_WIDGET_TYPE_COMBOBOX ||
+           type == PDF_WIDGET_TYPE_LISTBOX;
 }
 
 bool needsAppearance(const Widget& widget, const QByteArray& content, bool formAsks) {

@@ -319,8 +319,9 @@ void ThumbnailListView::dragScrollTick() {
     // A drag held still sends no events, so the list moves under it on a timer: the deeper into the margin,
     // the longer the step, up to half the margin a tick.
     const int height = viewport()->height();
-    const int depth = m_dragPosition.y() < dragScrollMargin ? m_dragPosition.y() - dragScrollMargin
-                                                             : m_dragPosition.y() - (height - dragScrollMargin);
+    const int depth = m_dragPosition.y() < dragScrollMargin
+                          ? m_dragPosition.y() - dragScrollMargin
+                          : m_dragPosition.y() - (height - dragScrollMargin);
     const int step = std::clamp(depth, -dragScrollMargin, dragScrollMargin) / 2;
     QScrollBar* bar = verticalScrollBar();
     if (step == 0 || (step < 0 && bar->value() == bar->minimum()) ||

@@ -445,12 +445,14 @@ private slots:
         QVERIFY2(newlyDark(look, document->pdfDocument()->render(0, 1).value()) < 0.001,
                  "the rebuilt page shows more than the scan");
         QTemporaryDir folder;
-        const ToolRun check = runTool("qpdf", {"--check", writeTestBytes(folder.filePath("saved.pdf"), saved)});
+        const ToolRun check =
+            runTool("qpdf", {"--check", writeTestBytes(folder.filePath("saved.pdf"), saved)});
         QVERIFY2(check.exitCode == 0, check.report.constData());
 
         QCoreApplication::processEvents();
         undo.undo();
-        QCOMPARE(reopened->annotations(0).value().size(), document->pdfDocument()->annotations(0).value().size());
+        QCOMPARE(reopened->annotations(0).value().size(),
+                 document->pdfDocument()->annotations(0).value().size());
         QCOMPARE(picturesOf(document->pdfDocument()->save().value()), picturesOf(original));
     }
 
@@ -482,7 +484,8 @@ private slots:
         const int theirs = OCRTextLayer::wordsInOrder(words, QString::fromUtf8(tesseract.out));
         QVERIFY2(theirs >= words.size() / 2, tesseract.out.constData());
 
-        const QString saved = writeTestBytes(folder.filePath("saved.pdf"), document->pdfDocument()->save().value());
+        const QString saved =
+            writeTestBytes(folder.filePath("saved.pdf"), document->pdfDocument()->save().value());
         const ToolRun poppler = runTool("pdftotext", {saved, "-"});
         const ToolRun mupdf = runTool("mutool", {"draw", "-F", "txt", "-o", "-", saved});
         for (const ToolRun& reader : {poppler, mupdf}) {

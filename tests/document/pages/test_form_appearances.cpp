@@ -81,7 +81,8 @@ private slots:
         QFETCH(QString, producer);
         QTemporaryDir folder;
         QByteArray report;
-        const QByteArray bytes = producer == "office" ? officeForm(folder.path(), &report) : formWithoutAppearances();
+        const QByteArray bytes =
+            producer == "office" ? officeForm(folder.path(), &report) : formWithoutAppearances();
         QVERIFY2(!bytes.isEmpty(), report.constData());
         if (producer == "office")
             QVERIFY2(bytes.contains("/NeedAppearances true"), "LibreOffice no longer asks for appearances");
@@ -100,18 +101,22 @@ private slots:
         if (const QString shots = qEnvironmentVariable("ZEPLA_SCREENSHOT_DIR"); !shots.isEmpty())
             view.save(shots + "/form-" + producer + ".png");
         const QImage thumbnail = document->displayList(0).value().render(scale);
-        const auto copy = document::PDFCompressor::compress(*document, document::PDFCompressor::Quality::best);
+        const auto copy =
+            document::PDFCompressor::compress(*document, document::PDFCompressor::Quality::best);
         QVERIFY(copy);
         const QImage compressed = copy.value()->render(0, scale).value();
         // Saved, the values are in the appearances: MuPDF's own renderer, which draws appearances as they
         // are, shows them.
         const QString saved = writeTestBytes(folder.filePath("saved.pdf"), document->save().value());
-        const ToolRun mutool = runTool("mutool", {"draw", "-r", "144", "-o", folder.filePath("saved.png"), saved, "1"});
+        const ToolRun mutool =
+            runTool("mutool", {"draw", "-r", "144", "-o", folder.filePath("saved.png"), saved, "1"});
         QVERIFY2(mutool.exitCode == 0, mutool.report.constData());
         const QImage reread(folder.filePath("saved.png"));
         QVERIFY(!reread.isNull());
-        const std::vector<std::pair<const char*, QImage>> renders = {
-            {"view", view}, {"thumbnail", thumbnail}, {"compressed copy", compressed}, {"saved file", reread}};
+        const std::vector<std::pair<const char*, QImage>> renders = {{"view", view},
+                                                                     {"thumbnail", thumbnail},
+                                                                     {"compressed copy", compressed},
+                                                                     {"saved file", reread}};
         for (const auto& [where, render] : renders)
             for (const QRectF& field : valued) {
                 const double ink = inkInside(render, field, height, scale);
