@@ -68,12 +68,13 @@ struct Document::Impl {
     // What qpdf reads of the file, once the first save that needs it asked for it.
     FileReading fileReading;
     // The form, read when the first page is loaded: whether it has fields, and whether it asks readers to
-    // draw every field's appearance (/NeedAppearances true, as LibreOffice writes). Widgets whose appearance
-    // was drawn for them, by object number: each is drawn once.
+    // draw every field's appearance (/NeedAppearances true, as LibreOffice writes). The widgets looked at, by
+    // object number (each once), and whether any had its appearance drawn.
     bool formRead = false;
     bool formHasFields = false;
     bool formNeedsAppearances = false;
-    std::unordered_set<int> fieldsDrawn;
+    std::unordered_set<int> fieldsChecked;
+    bool fieldsDrawn = false;
 
     ~Impl();
     bool locked() const { return authLevel == 0; }

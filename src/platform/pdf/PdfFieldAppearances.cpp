@@ -43,6 +43,13 @@ bool needsAppearance(const Widget& widget, const QByteArray& content, bool formA
            (!widget.hasAppearance || formAsks || (widget.content && drawsNothing(content)));
 }
 
+// The widget after `annot` on its page; none after the last, or when MuPDF cannot tell.
+pdf_annot* nextWidget(fz_context* ctx, pdf_annot* annot) {
+    pdf_annot* next = nullptr;
+    guarded(ctx, [&] { next = pdf_next_widget(ctx, annot); });
+    return next;
+}
+
 // Whether the document has form fields, the form read once.
 bool hasFields(const Access& a) {
     fz_context* ctx = a.ctx;
@@ -80,11 +87,14 @@ void drawFieldAppearances(const Access& a, pdf_page* page) {
     std::vector<pdf_annot*> chosen;
     pdf_annot* annot = nullptr;
     guarded(ctx, [&] { annot = pdf_first_widget(ctx, page); });
-    while (annot) {
+    for (; annot; annot = nextWidget(ctx, annot)) {
         Widget widget;
+        guarded(ctx, [&] { widget.number = pdf_to_num(ctx, pdf_annot_obj(ctx, annot)); });
+        // Each widget is looked at once, the first time its page loads.
+        if (widget.number <= 0 || !impl.fieldsChecked.insert(widget.number).second)
+            continue;
         const Status read = guarded(ctx, [&] {
             pdf_obj* obj = pdf_annot_obj(ctx, annot);
-            widget.number = pdf_to_num(ctx, obj);
             widget.type = pdf_widget_type(ctx, annot);
             const char* value = pdf_field_value(ctx, obj);
             widget.hasValue = value && *value;
@@ -100,16 +110,12 @@ void drawFieldAppearances(const Access& a, pdf_page* page) {
             content = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
             fz_drop_buffer(ctx, widget.content);
         }
-        if (read && widget.number > 0 && !impl.fieldsDrawn.count(widget.number) &&
-            needsAppearance(widget, content, impl.formNeedsAppearances)) {
-            impl.fieldsDrawn.insert(widget.number);
+        if (read && needsAppearance(widget, content, impl.formNeedsAppearances))
             chosen.push_back(annot);
-        }
-        if (!guarded(ctx, [&] { annot = pdf_next_widget(ctx, annot); }))
-            break;
     }
     if (chosen.empty())
         return;
+    impl.fieldsDrawn = true;
     // Each field on its own: one MuPDF cannot draw keeps what it had. MuPDF draws anew a field that has no
     // appearance, and stores what it drew in the document, so saved files keep it too.
     for (pdf_annot* widget : chosen) {

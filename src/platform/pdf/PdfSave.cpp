@@ -512,7 +512,7 @@ bool readDamaged(const Access& a) {
 // Whether the document is still what its file holds: nothing was edited, the reading of the file needed no
 // mending, and the copy keeps the file's protection. The file is then a copy as faithful as any written.
 bool unchangedFromFile(const Access& a, const SaveOptions& options) {
-    return !a.impl().fileBytes.isEmpty() && a.impl().revision == 0 && a.impl().fieldsDrawn.empty() &&
+    return !a.impl().fileBytes.isEmpty() && a.impl().revision == 0 && !a.impl().fieldsDrawn &&
            options.encryption == SaveOptions::Encryption::Keep && !readDamaged(a);
 }
 
