@@ -65,14 +65,14 @@ void fileMenu(QMainWindow& window, DocumentController& controller, DocumentWindo
                      &QAction::triggered, &window, &QWidget::close);
     QAction* save = add(menu, QMenu::tr("Save"), QKeySequence(QStringLiteral("Ctrl+S")));
     QAction* saveAs = add(menu, QMenu::tr("Save As…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")));
-    save->setEnabled(document);
-    saveAs->setEnabled(document);
+    save->setEnabled(document && document->canSave());
+    saveAs->setEnabled(save->isEnabled());
     if (document) {
         QObject::connect(save, &QAction::triggered, document, [document] { document->save(); });
         QObject::connect(saveAs, &QAction::triggered, document, [document] { document->saveAs(); });
-        QObject::connect(document, &DocumentWindow::savingChanged, menu, [save, saveAs](bool saving) {
-            save->setEnabled(!saving);
-            saveAs->setEnabled(!saving);
+        QObject::connect(document, &DocumentWindow::canSaveChanged, menu, [save, saveAs, document] {
+            save->setEnabled(document->canSave());
+            saveAs->setEnabled(document->canSave());
         });
     }
     menu->addSeparator();

@@ -44,6 +44,10 @@ DocumentWindow::DocumentWindow(std::unique_ptr<document::PDFEditorDocument> docu
         m_editedWithoutUndo = true;
         updateTitle();
     });
+    connect(m_document.get(), &document::PDFEditorDocument::changed, this, &DocumentWindow::canSaveChanged);
+    connect(m_document.get(), &document::PDFEditorDocument::pdfDocumentReplaced, this,
+            &DocumentWindow::canSaveChanged);
+    connect(this, &DocumentWindow::savingChanged, this, &DocumentWindow::canSaveChanged);
     setCentralWidget(makeContent());
     makeFileNoticeBar();
     // While a save runs the file is ours to change; what the save left is looked at when it ends.
@@ -111,6 +115,10 @@ void DocumentWindow::setFilePath(const QString& path) {
     emit filePathChanged(m_filePath);
 }
 
+bool DocumentWindow::canSave() const {
+    return !m_saving && m_document->pdfDocument()->pageCount() > 0;
+}
+
 void DocumentWindow::save(std::function<void(bool)> done) {
     if (m_filePath.isEmpty())
         return saveAs(std::move(done));
@@ -138,6 +146,9 @@ std::optional<QString> DocumentWindow::askSavePath() {
 }
 
 void DocumentWindow::saveAs(std::function<void(bool)> done) {
+    // Refused before a path is asked for, with the reason.
+    if (!canSave())
+        return saveTo(m_filePath, std::move(done));
     if (const auto path = askSavePath())
         return saveTo(*path, std::move(done));
     if (done)
@@ -145,7 +156,10 @@ void DocumentWindow::saveAs(std::function<void(bool)> done) {
 }
 
 void DocumentWindow::saveTo(const QString& path, std::function<void(bool)> done) {
-    if (m_saving) {
+    if (!canSave()) {
+        if (!m_saving)
+            showAlert(this, tr("A document with no pages cannot be saved."),
+                      tr("Add pages to it, or close it without saving."));
         if (done)
             done(false);
         return;

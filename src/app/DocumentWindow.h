@@ -55,6 +55,9 @@ public:
     // From the start of a save to its outcome, the user's answers included. While a worker writes, editing
     // waits: the content is covered and the document's menu items are off.
     bool isSaving() const { return m_saving; }
+    // Whether Save and Save As can write the document now: not while a save runs, and never a document with
+    // no pages (the empty window of File ▸ New), which no reader could open.
+    bool canSave() const;
 
     // Save: to the document's file, or through Save As when it has none. `done` tells whether it was saved.
     void save(std::function<void(bool saved)> done = {});
@@ -91,6 +94,8 @@ signals:
     void settingsRequested();
     void closed();
     void savingChanged(bool saving);
+    // `canSave()` may have changed: a save started or ended, or pages came or went.
+    void canSaveChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -11,6 +11,7 @@
 #include "ui/workspace/PDFEditorWorkspaceView.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
@@ -56,12 +57,13 @@ private slots:
         QTest::newRow("close") << "File"
                                << "Close"
                                << "Ctrl+W" << true;
+        // A new window's document has no pages: there is nothing to save yet.
         QTest::newRow("save") << "File"
                               << "Save"
-                              << "Ctrl+S" << true;
+                              << "Ctrl+S" << false;
         QTest::newRow("save as") << "File"
                                  << "Save As…"
-                                 << "Ctrl+Shift+S" << true;
+                                 << "Ctrl+Shift+S" << false;
         QTest::newRow("quit") << "File"
                               << "Quit"
                               << "Ctrl+Q" << true;
@@ -153,6 +155,30 @@ private slots:
         QVERIFY(item(first, "Edit", "Redo")->isEnabled());
         item(first, "Edit", "Redo")->trigger();
         QCOMPARE(value, 1);
+    }
+
+    // An empty window (File ▸ New) writes nothing, keeps its title and stays off the recent list; a PDF
+    // opened into it can be saved.
+    void emptyWindowSavesNothingUntilItHasPages() {
+        ShellFixture shell;
+        ui::RecentDocuments::clear();
+        app::DocumentWindow* window = shell.controller().newDocument();
+        const QString title = window->windowTitle();
+        for (const char* text : {"Save", "Save As…"})
+            QVERIFY(!item(window, "File", text)->isEnabled());
+        // As the unsaved-changes prompt would save it.
+        const QString target = shell.dir.filePath("empty.pdf");
+        std::optional<bool> saved;
+        window->saveTo(target, [&](bool ok) { saved = ok; });
+        QTRY_VERIFY(saved.has_value());
+        QVERIFY(!*saved);
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(window->windowTitle(), title);
+        QVERIFY(ui::RecentDocuments::paths().isEmpty());
+
+        window->openInPlace(shell.write("pages.pdf"));
+        QTRY_VERIFY(item(window, "File", "Save")->isEnabled());
+        QVERIFY(item(window, "File", "Save As…")->isEnabled());
     }
 
     void landingWindowHasNoDocumentCommands() {

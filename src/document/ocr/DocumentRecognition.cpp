@@ -62,6 +62,8 @@ void DocumentRecognition::swapIn(const RecognizedPage& page) {
     if (!flattened.value())
         return;
     m_swapped.push_back(*flattened.value());
+    if (const QString notice = OCRTextLayerApplier::redrawnNotice(page); !notice.isEmpty())
+        m_outcome.notices.append(notice);
     PageOperations::announceReplacedPage(*m_document);
 }
 

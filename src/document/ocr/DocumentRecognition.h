@@ -24,6 +24,7 @@ public:
         int pagesWithTextLayer = 0; // pages that received a text layer
         int pagesFailed = 0;        // pages left unchanged because recognition or rebuilding failed
         QString firstError;         // the reason of the first failure
+        QStringList notices;        // what the user is told of pages redrawn as one picture
         bool cancelled = false;
     };
 

@@ -4,6 +4,9 @@
 
 #include <QHash>
 #include <QRawFont>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -86,6 +89,19 @@ std::vector<pdf::InvisibleRun> runs(const std::vector<ocr::Line>& lines, const Q
         }
     }
     return result;
+}
+
+int wordsInOrder(const QStringList& words, const QString& read) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList found = read.split(space, Qt::SkipEmptyParts);
+    // The longest common subsequence, one row of its table at a time.
+    std::vector<int> previous(std::size_t(found.size()) + 1, 0), row(previous.size(), 0);
+    for (const QString& word : words) {
+        for (std::size_t j = 0; j < std::size_t(found.size()); ++j)
+            row[j + 1] = word == found[qsizetype(j)] ? previous[j] + 1 : std::max(previous[j + 1], row[j]);
+        std::swap(previous, row);
+    }
+    return previous.back();
 }
 
 } // namespace zepla::document::OCRTextLayer

@@ -12,4 +12,8 @@ namespace zepla::document::OCRTextLayer {
 // box's width. Lines with no height and words without a drawable character add nothing.
 std::vector<pdf::InvisibleRun> runs(const std::vector<ocr::Line>& lines, const QTransform& imageToPage);
 
+// How many of `words` stand in `read` (a page's text as a reader extracts it), in their order: the length of
+// the longest sequence of them that the text's words hold in the same order.
+int wordsInOrder(const QStringList& words, const QString& read);
+
 } // namespace zepla::document::OCRTextLayer

@@ -7,22 +7,22 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace zepla::document {
 
 std::optional<PageSnapshot> snapshotPage(const pdf::Document& document, int index) {
-    auto list = document.displayList(index);
+    auto list = pdf::DisplayList::record(document, index, pdf::DisplayList::Layers::ContentsOnly);
     if (!list || list.value().geometry().cropBox.isEmpty())
         return std::nullopt;
-    const auto annotations = document.annotations(index);
-    return PageSnapshot{index, document.page(index), list.value(),
-                        !annotations || !annotations.value().empty()};
+    return PageSnapshot{index, document.page(index), list.value()};
 }
 
 namespace {
 
 // The rebuilt page made ready: the text layer's fonts and stream, and the picture unless the page's own is
 // kept. A failure is told as the page's recognition error.
-void prepareRebuild(const PageSnapshot& snapshot, const QImage& render, RecognizedPage& result) {
+void prepareRebuild(const PageSnapshot& snapshot, RecognizedPage& result) {
     const pdf::PageGeometry& geometry = snapshot.list.geometry();
     auto text = pdf::prepareInvisibleText(OCRTextLayer::runs(result.recognition.value(), result.imageToPage));
     if (!text) {
@@ -32,34 +32,46 @@ void prepareRebuild(const PageSnapshot& snapshot, const QImage& render, Recogniz
     result.text = std::move(text.value());
     if (result.keepsPicture)
         return;
-    // The render turned back the way page space runs, at the scale the rebuilt page keeps.
-    const QSizeF kept = geometry.displaySize() * keptPictureScale / geometry.userUnit;
+    // The page's contents drawn at the resolution of its picture, turned back the way page space runs.
+    const double own = snapshot.list.largestPictureScale();
+    result.pictureScale = PDFPageRasterizer::cappedScale(
+        geometry.displaySize(), own > 0 ? std::min(own, largestPictureScale) : vectorPictureScale);
     const QImage picture =
-        render.scaled(kept.toSize().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .transformed(QTransform().rotate(-geometry.rotation));
+        snapshot.list.render(result.pictureScale).transformed(QTransform().rotate(-geometry.rotation));
+    if (picture.isNull()) {
+        result.recognition =
+            ocr::Error{ocr::Error::Kind::Failed,
+                       QStringLiteral("Page %1 could not be drawn to be rebuilt.").arg(snapshot.index + 1)};
+        return;
+    }
     result.picture = pdf::preparePicture(picture, geometry.cropBox);
 }
 
 } // namespace
 
 RecognizedPage recognizePage(const PageSnapshot& snapshot, bool rebuild, const std::atomic<bool>* cancel) {
-    RecognizedPage result{snapshot.index, snapshot.page, std::vector<ocr::Line>(), {}, false, {}, {}};
+    RecognizedPage result{snapshot.index, snapshot.page, std::vector<ocr::Line>(), {}, false, 0, {}, {}};
     const pdf::PageGeometry& geometry = snapshot.list.geometry();
     const double scale = PDFPageRasterizer::cappedScale(geometry.displaySize(), recognitionDpi / 72);
-    // A scan keeps its own picture, so recognition is all its render is for, and that reads grey.
-    result.keepsPicture = rebuild && !snapshot.hasAnnotations && snapshot.list.showsOnePicture();
-    const QImage render =
-        result.keepsPicture || !rebuild ? snapshot.list.renderGrey(scale) : snapshot.list.render(scale);
+    result.keepsPicture = rebuild && snapshot.list.showsOnePicture();
+    const QImage render = snapshot.list.renderGrey(scale);
     if (render.isNull()) {
         result.recognition =
             ocr::Error{ocr::Error::Kind::Failed,
                        QStringLiteral("Page %1 could not be drawn for recognition.").arg(snapshot.index + 1)};
         return result;
     }
-    result.recognition = ocr::recognize(render, qRound(scale * 72), ocr::defaultLanguages(), cancel);
-    result.imageToPage = geometry.pageToImage(scale).inverted();
+    const int dpi = qRound(scale * 72);
+    // A page scanned sideways or upside down is read upright; without orientation data it is read as shown.
+    const Result<int, ocr::Error> found = ocr::uprightTurn(render, dpi);
+    const int turn = found ? found.value() : 0;
+    const QTransform renderToUpright =
+        QImage::trueMatrix(QTransform().rotate(turn), render.width(), render.height());
+    const QImage upright = turn ? render.transformed(renderToUpright) : render;
+    result.recognition = ocr::recognize(upright, dpi, ocr::defaultLanguages(), cancel);
+    result.imageToPage = renderToUpright.inverted() * geometry.pageToImage(scale).inverted();
     if (rebuild && result.recognition.ok())
-        prepareRebuild(snapshot, render, result);
+        prepareRebuild(snapshot, result);
     return result;
 }
 

@@ -22,26 +22,30 @@ namespace zepla::document {
 
 // Recognition reads a render of at least this resolution, whatever the picture a rebuilt page keeps.
 constexpr double recognitionDpi = 300;
-// Pixels per point of the picture a rebuilt page keeps.
-constexpr double keptPictureScale = 2.0;
+// Pixels per point of the picture of a rebuilt page that shows no picture of its own to take the resolution
+// of, and the most it takes of one.
+constexpr double vectorPictureScale = 2.0;
+constexpr double largestPictureScale = 600.0 / 72;
 
-// What a worker needs of a page, taken on the document's thread.
+// What a worker needs of a page, taken on the document's thread: its own contents, without the
+// annotations, which a rebuilt page keeps as they are.
 struct PageSnapshot {
     int index = -1;
     pdf::PageHandle page;
     pdf::DisplayList list;
-    bool hasAnnotations = false;
 };
 
 struct RecognizedPage {
     int index = -1;
     pdf::PageHandle page;
-    ocr::Recognition recognition; // boxes in pixels of the render; an error instead when rebuilding fails
-    QTransform imageToPage;       // from those pixels to page space
-    // The rebuilt page. A scan (one picture filling a page without annotations) keeps its page's contents
-    // and picture as they are and only gains the text; any other page becomes a picture of its shown area
-    // at `keptPictureScale`.
+    // Boxes in pixels of the render turned upright; an error instead when rebuilding fails.
+    ocr::Recognition recognition;
+    QTransform imageToPage; // from those pixels to page space
+    // The rebuilt page keeps the annotations of the page. A scan (one picture filling the page) keeps its
+    // page's contents and picture as they are and only gains the text; any other page's contents become one
+    // picture at the resolution of its largest picture (`pictureScale` pixels per point).
     bool keepsPicture = false;
+    double pictureScale = 0;
     pdf::PreparedPicture picture; // when the picture is not kept
     pdf::InvisibleText text;
 };

@@ -138,11 +138,13 @@ int merge(PDFEditorDocument& document, pdf::Document& source, int index, platfor
 
 namespace {
 
-// Replaces page `index` with what `swap` puts there, the old page's form fields leaving the field list.
-pdf::Result<PageReplacement> replacePage(pdf::Document& pdf, int index,
+// Replaces page `index` with what `swap` puts there. Unless the new page keeps the old one's annotations, the
+// old page's form fields leave the field list.
+pdf::Result<PageReplacement> replacePage(pdf::Document& pdf, int index, Annotations annotations,
                                          const std::function<pdf::Result<pdf::PageHandle>()>& swap) {
     std::vector<pdf::AnnotationHandle> fields;
-    if (auto list = pdf.annotations(index)) {
+    auto list = pdf.annotations(index);
+    if (list && annotations == Annotations::Dropped) {
         for (const pdf::AnnotationInfo& annotation : list.value()) {
             if (annotation.subtype == QLatin1String("Widget"))
                 fields.push_back(annotation.handle);
@@ -159,12 +161,23 @@ pdf::Result<PageReplacement> replacePage(pdf::Document& pdf, int index,
 } // namespace
 
 pdf::Result<PageReplacement> replaceWithPicture(pdf::Document& pdf, int index,
-                                                const pdf::PreparedPicture& picture) {
-    return replacePage(pdf, index, [&] { return pdf::replaceWithImagePage(pdf, index, picture); });
+                                                const pdf::PreparedPicture& picture,
+                                                Annotations annotations) {
+    return replacePage(pdf, index, annotations, [&]() -> pdf::Result<pdf::PageHandle> {
+        auto original = pdf::replaceWithImagePage(pdf, index, picture);
+        if (!original || annotations == Annotations::Dropped)
+            return original;
+        if (pdf::Status kept = pdf::shareAnnotations(pdf, index, original.value()); !kept) {
+            pdf.removePage(index);
+            pdf.insertPage(original.value(), index);
+            return kept.error();
+        }
+        return original;
+    });
 }
 
 pdf::Result<PageReplacement> replaceWithCopy(pdf::Document& pdf, int index) {
-    return replacePage(pdf, index, [&] { return pdf::replaceWithCopy(pdf, index); });
+    return replacePage(pdf, index, Annotations::Kept, [&] { return pdf::replaceWithCopy(pdf, index); });
 }
 
 void announceReplacedPage(PDFEditorDocument& document) {

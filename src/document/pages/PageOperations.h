@@ -55,13 +55,17 @@ struct PageReplacement {
     std::vector<pdf::AnnotationHandle> replacementFields;
 };
 
+// What a rebuilt page does with the annotations of the page it replaces: drops them (drawn into its picture,
+// as redaction does), or keeps the very same annotations and form fields.
+enum class Annotations { Dropped, Kept };
+
 // Puts a page that shows only the picture (prepared on any thread) in place of page `index`, with the old
-// page's boxes and rotation; the old page's form fields leave the field list with it. Returns the entry for
-// `pagesReplaced`.
+// page's boxes and rotation; dropped annotations' form fields leave the field list with the old page.
+// Returns the entry for `pagesReplaced`.
 pdf::Result<PageReplacement> replaceWithPicture(pdf::Document& pdf, int index,
-                                                const pdf::PreparedPicture& picture);
-// Puts a copy of page `index` that shares its contents and pictures in its place (`pdf::replaceWithCopy`),
-// so that what is added to the copy can be undone by putting the original back.
+                                                const pdf::PreparedPicture& picture, Annotations annotations);
+// Puts a copy of page `index` that shares its contents, pictures and annotations in its place
+// (`pdf::replaceWithCopy`), so that what is added to the copy can be undone by putting the original back.
 pdf::Result<PageReplacement> replaceWithCopy(pdf::Document& pdf, int index);
 
 // Announces pages replaced in the document without registering anything: for work that swaps pages in one

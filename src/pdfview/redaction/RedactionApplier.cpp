@@ -65,7 +65,8 @@ std::optional<document::PageOperations::PageReplacement> swapIn(pdf::Document& p
     const int index = pdf.indexOf(page.page);
     if (index < 0)
         return std::nullopt;
-    auto replaced = document::PageOperations::replaceWithPicture(pdf, index, picture);
+    auto replaced = document::PageOperations::replaceWithPicture(
+        pdf, index, picture, document::PageOperations::Annotations::Dropped);
     if (!replaced)
         return std::nullopt;
     return replaced.value();

@@ -25,6 +25,7 @@ Result<TesseractLibrary, QString> load() {
     resolve(f.setImage, "TessBaseAPISetImage");
     resolve(f.setSourceResolution, "TessBaseAPISetSourceResolution");
     resolve(f.recognize, "TessBaseAPIRecognize");
+    resolve(f.detectOrientation, "TessBaseAPIDetectOrientationScript");
     resolve(f.iterator, "TessBaseAPIGetIterator");
     resolve(f.clear, "TessBaseAPIClear");
     resolve(f.pageIterator, "TessResultIteratorGetPageIterator");

@@ -18,6 +18,7 @@ struct TesseractLibrary {
     decltype(&TessBaseAPISetImage) setImage;
     decltype(&TessBaseAPISetSourceResolution) setSourceResolution;
     decltype(&TessBaseAPIRecognize) recognize;
+    decltype(&TessBaseAPIDetectOrientationScript) detectOrientation;
     decltype(&TessBaseAPIGetIterator) iterator;
     decltype(&TessBaseAPIClear) clear;
     decltype(&TessResultIteratorGetPageIterator) pageIterator;

@@ -15,6 +15,12 @@ namespace zepla::ocr {
 
 namespace {
 
+// The "language" of Tesseract's orientation and script detection.
+const QString orientationData = QStringLiteral("osd");
+// Below this, Tesseract's guess of a page's orientation is no better than leaving it as it is: pages with
+// little text, or none.
+constexpr float minimumOrientationConfidence = 2.0f;
+
 // One engine, initialised for one set of languages, used by the thread that made it.
 struct Engine {
     const TesseractLibrary* api = nullptr;
@@ -40,9 +46,9 @@ std::optional<Error> missingLanguage(const QString& languages) {
     return std::nullopt;
 }
 
-// This thread's engine for the languages, made (or remade for other languages) on demand.
-Result<Engine*, Error> threadEngine(const QString& languages) {
-    thread_local std::unique_ptr<Engine> engine;
+// The engine of `engine` (one of this thread's) for the languages, made (or remade for other languages) on
+// demand.
+Result<Engine*, Error> threadEngine(std::unique_ptr<Engine>& engine, const QString& languages) {
     const QString folder = dataFolder();
     const QString key = folder + QLatin1Char('\n') + languages;
     if (engine && engine->key == key)
@@ -51,8 +57,14 @@ Result<Engine*, Error> threadEngine(const QString& languages) {
     const Result<const TesseractLibrary*, QString> library = tesseract();
     if (!library)
         return Error{Error::Kind::Unavailable, library.error()};
-    if (std::optional<Error> missing = missingLanguage(languages))
-        return *missing;
+    if (languages != orientationData) {
+        if (std::optional<Error> missing = missingLanguage(languages))
+            return *missing;
+    } else if (!QFileInfo::exists(folder + QStringLiteral("/osd.traineddata"))) {
+        return Error{Error::Kind::MissingLanguage,
+                     QStringLiteral("The page orientation data is not installed (Debian package "
+                                    "tesseract-ocr-osd).")};
+    }
     const TesseractLibrary* api = library.value();
     // One engine per thread, and no threads of its own: Tesseract parallelises inside a page with OpenMP, and
     // OMP_THREAD_LIMIT=1 cannot say no from here, since OpenMP reads it when its runtime loads and Qt's
@@ -69,9 +81,27 @@ Result<Engine*, Error> threadEngine(const QString& languages) {
                      QStringLiteral("Text recognition could not start for “%1”.").arg(languages)};
     }
     // Scanned pages: find the columns and blocks, as the tesseract command does.
-    api->setPageSegMode(made->handle, tesseract::PSM_AUTO);
+    api->setPageSegMode(made->handle,
+                        languages == orientationData ? tesseract::PSM_OSD_ONLY : tesseract::PSM_AUTO);
     engine = std::move(made);
     return engine.get();
+}
+
+// This thread's engine of `slot` for the languages, handed `image` scanned at `dpi` (a grey copy of it,
+// which Tesseract copies in turn).
+Result<Engine*, Error> engineReading(std::unique_ptr<Engine>& slot, const QString& languages,
+                                     const QImage& image, int dpi) {
+    if (image.isNull())
+        return Error{Error::Kind::Failed, QStringLiteral("There is no picture to read.")};
+    const Result<Engine*, Error> made = threadEngine(slot, languages);
+    if (!made)
+        return made.error();
+    const Engine& engine = *made.value();
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    engine.api->setImage(engine.handle, grey.constBits(), grey.width(), grey.height(), 1,
+                         int(grey.bytesPerLine()));
+    engine.api->setSourceResolution(engine.handle, dpi);
+    return made;
 }
 
 bool isCancelled(void* flag, int) {
@@ -110,6 +140,24 @@ std::vector<Line> readLines(const TesseractLibrary& api, TessBaseAPI* handle) {
 
 } // namespace
 
+Result<int, Error> uprightTurn(const QImage& image, int dpi) {
+    thread_local std::unique_ptr<Engine> detector;
+    const Result<Engine*, Error> made = engineReading(detector, orientationData, image, dpi);
+    if (!made)
+        return made.error();
+    Engine* engine = made.value();
+    int degrees = 0;
+    float confidence = 0;
+    const char* script = nullptr;
+    float scriptConfidence = 0;
+    // Too little text to tell is read as upright, as the tesseract command does.
+    const bool found =
+        engine->api->detectOrientation(engine->handle, &degrees, &confidence, &script, &scriptConfidence);
+    engine->api->clear(engine->handle);
+    // Tesseract gives the turn the text has taken, counterclockwise; turning it back is the rest of a circle.
+    return found && confidence >= minimumOrientationConfidence ? (360 - degrees) % 360 : 0;
+}
+
 QString text(const std::vector<Line>& lines) {
     QStringList texts;
     for (const Line& line : lines)
@@ -144,16 +192,12 @@ QString defaultLanguages() {
 
 Recognition recognize(const QImage& image, int dpi, const QString& languages,
                       const std::atomic<bool>* cancel) {
-    if (image.isNull())
-        return Error{Error::Kind::Failed, QStringLiteral("There is no picture to read.")};
-    const Result<Engine*, Error> made = threadEngine(languages);
+    thread_local std::unique_ptr<Engine> reader;
+    const Result<Engine*, Error> made = engineReading(reader, languages, image, dpi);
     if (!made)
         return made.error();
     Engine* engine = made.value();
     const TesseractLibrary& api = *engine->api;
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    api.setImage(engine->handle, grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    api.setSourceResolution(engine->handle, dpi);
     ETEXT_DESC* monitor = api.createMonitor();
     if (cancel) {
         api.setCancelFunc(monitor, isCancelled);

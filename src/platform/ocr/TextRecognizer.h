@@ -49,6 +49,11 @@ QStringList installedLanguages();
 // English, followed by the language of the system's locale when its data is installed: "eng" or "eng+deu".
 QString defaultLanguages();
 
+// The quarter turn (0, 90, 180 or 270 degrees clockwise) that sets the text of `image` upright, found by
+// Tesseract's orientation detection on this thread's detector; 0 when the picture has too little text to
+// tell.
+Result<int, Error> uprightTurn(const QImage& image, int dpi);
+
 // The text of `image` scanned at `dpi`, read with this thread's engine for `languages` ("eng+deu"), which is
 // made on first use and kept while the thread lives. Setting `cancel` stops the run with a Cancelled error.
 Recognition recognize(const QImage& image, int dpi, const QString& languages,

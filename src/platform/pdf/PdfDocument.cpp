@@ -247,6 +247,8 @@ LoadedPage::LoadedPage(const Access& access, int index, Status* status) : m_ctx(
             pdf_drop_obj(m_ctx, mapped);
     });
     m_page = page;
+    if (m_page)
+        drawFieldAppearances(access, m_page);
 }
 
 LoadedPage::~LoadedPage() {
@@ -313,6 +315,27 @@ void appendPageContent(fz_context* ctx, pdf_document* doc, pdf_obj* pageObject, 
             pdf_array_push(ctx, list, old);
         }
         pdf_array_push_drop(ctx, list, addStream(ctx, doc, wrap ? "Q\n" + content : content));
+        pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), list);
+    }
+    fz_always(ctx) {
+        pdf_drop_obj(ctx, list);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+void prependPageContent(fz_context* ctx, pdf_document* doc, pdf_obj* pageObject, const QByteArray& content) {
+    pdf_obj* old = pdf_dict_get(ctx, pageObject, PDF_NAME(Contents));
+    pdf_obj* list = pdf_new_array(ctx, doc, 4);
+    fz_try(ctx) {
+        pdf_array_push_drop(ctx, list, addStream(ctx, doc, "q\n" + content + "Q\n"));
+        if (pdf_is_array(ctx, old)) {
+            for (int i = 0; i < pdf_array_len(ctx, old); ++i)
+                pdf_array_push(ctx, list, pdf_array_get(ctx, old, i));
+        } else if (old) {
+            pdf_array_push(ctx, list, old);
+        }
         pdf_dict_put(ctx, pageObject, PDF_NAME(Contents), list);
     }
     fz_always(ctx) {

@@ -70,6 +70,14 @@ struct Document::Impl {
     bool readingMended = false;
     // What qpdf reads of the file, once the first save that needs it asked for it.
     FileReading fileReading;
+    // The form, read when the first page is loaded: whether it has fields, and whether it asks readers to
+    // draw every field's appearance (/NeedAppearances true, as LibreOffice writes). The widgets looked at, by
+    // object number (each once), and whether any had its appearance drawn.
+    bool formRead = false;
+    bool formHasFields = false;
+    bool formNeedsAppearances = false;
+    std::unordered_set<int> fieldsChecked;
+    bool fieldsDrawn = false;
 
     ~Impl();
     bool locked() const { return authLevel == 0; }
@@ -155,6 +163,17 @@ void appendPageContent(fz_context* ctx, pdf_document* doc, pdf_obj* pageObject, 
 // The form's field list (/AcroForm /Fields), made with the form where missing when `create` is set, null
 // where missing otherwise. Throws as MuPDF does; call inside a guarded block (PdfAnnotationWrite.cpp).
 pdf_obj* formFieldList(fz_context* ctx, pdf_document* doc, bool create);
+
+// Draws the appearance of every form field on the loaded page that has none, an empty one, or one the form
+// asks readers to draw anew, from its value and /DA font and size (PdfFieldAppearances.cpp). Called as each
+// page is loaded, so that the view, thumbnails, compressed copies and saved files all show the values.
+void drawFieldAppearances(const Access& a, pdf_page* page);
+// The same for every page, before a save: a saved file shows the values of fields on pages never shown.
+void drawEveryFieldAppearance(const Access& a);
+
+// Adds `content` to be drawn before what page `pageObject` draws, between q and Q, in a content list made
+// anew. Throws as MuPDF does; call inside a guarded block.
+void prependPageContent(fz_context* ctx, pdf_document* doc, pdf_obj* pageObject, const QByteArray& content);
 
 // The object number of a page object as MuPDF's lookups give it: the reference to the page, or, with the page
 // map loaded, the page's dictionary itself, which knows which object it is.

@@ -15,15 +15,25 @@ struct DrawingCensus {
     int pictures;
     int otherMarks;
     fz_rect pictureArea;
+    double largestPicture; // the area of the largest picture drawn, in points
+    double pictureScale;   // its pixels per point
 };
 
 DrawingCensus* census(fz_device* device) {
     return reinterpret_cast<DrawingCensus*>(device);
 }
 
-void countPicture(fz_context*, fz_device* device, fz_image*, fz_matrix ctm, float, fz_color_params) {
-    census(device)->pictures++;
-    census(device)->pictureArea = fz_transform_rect(fz_unit_rect, ctm);
+void countPicture(fz_context*, fz_device* device, fz_image* image, fz_matrix ctm, float, fz_color_params) {
+    DrawingCensus* c = census(device);
+    c->pictures++;
+    c->pictureArea = fz_transform_rect(fz_unit_rect, ctm);
+    // The picture's own columns and rows span the unit square's two sides as the matrix maps them.
+    const double across = std::hypot(double(ctm.a), double(ctm.b));
+    const double down = std::hypot(double(ctm.c), double(ctm.d));
+    if (across * down > c->largestPicture && across > 0 && down > 0) {
+        c->largestPicture = across * down;
+        c->pictureScale = std::max(image->w / across, image->h / down);
+    }
 }
 
 void countPath(fz_context*, fz_device* device, const fz_path*, int, fz_matrix, fz_colorspace*, const float*,
@@ -90,8 +100,16 @@ bool DisplayList::renderInto(double scale, QPoint origin, const Pixels& into) co
 }
 
 bool DisplayList::showsOnePicture() const {
+    return census().onePicture;
+}
+
+double DisplayList::largestPictureScale() const {
+    return census().pictureScale;
+}
+
+DisplayList::Census DisplayList::census() const {
     if (!m_list)
-        return false;
+        return {};
     fz_context* ctx = threadContext();
     fz_display_list* list = m_list.get();
     DrawingCensus* device = nullptr;
@@ -109,24 +127,35 @@ bool DisplayList::showsOnePicture() const {
         fz_run_display_list(ctx, list, &device->base, fz_identity, fz_infinite_rect, nullptr);
         fz_close_device(ctx, &device->base);
     });
-    const bool one = status && device->pictures == 1 && device->otherMarks == 0 &&
-                     area(fz_intersect_rect(device->pictureArea, page)) >= 0.99 * area(page) &&
-                     area(page) > 0;
+    Census result;
+    if (status) {
+        result.onePicture = device->pictures == 1 && device->otherMarks == 0 &&
+                            area(fz_intersect_rect(device->pictureArea, page)) >= 0.99 * area(page) &&
+                            area(page) > 0;
+        result.pictureScale = device->pictureScale;
+    }
     fz_drop_device(ctx, device ? &device->base : nullptr);
-    return one;
+    return result;
 }
 
 Result<DisplayList> Document::displayList(int index) const {
-    auto geometry = this->geometry(index);
+    return DisplayList::record(*this, index, DisplayList::Layers::PageAndAnnotations);
+}
+
+Result<DisplayList> DisplayList::record(const Document& document, int index, Layers layers) {
+    auto geometry = document.geometry(index);
     if (!geometry)
         return geometry.error();
-    Access a(*this);
+    Access a(document);
     Status status;
     LoadedPage page(a, index, &status);
     if (!status)
         return status.error();
     fz_display_list* list = nullptr;
-    status = guarded(a.ctx, [&] { list = fz_new_display_list_from_page(a.ctx, page.fz()); });
+    status = guarded(a.ctx, [&] {
+        list = layers == Layers::ContentsOnly ? fz_new_display_list_from_page_contents(a.ctx, page.fz())
+                                              : fz_new_display_list_from_page(a.ctx, page.fz());
+    });
     if (!status)
         return status.error();
     return DisplayList(list, geometry.value());

@@ -2,6 +2,7 @@
 // drawn on any thread, any number of times, without touching the document.
 #pragma once
 
+#include "PdfError.h"
 #include "PdfTypes.h"
 
 #include <QImage>
@@ -13,8 +14,15 @@ struct fz_display_list;
 
 namespace zepla::pdf {
 
+class Document;
+
 class DisplayList {
 public:
+    // What a display list draws: the page as shown, or only its own contents, without its annotations.
+    enum class Layers { PageAndAnnotations, ContentsOnly };
+    // Recorded on the document's thread (`Document::displayList` gives the page as shown).
+    static Result<DisplayList> record(const Document& document, int index, Layers layers);
+
     DisplayList() = default;
     bool isNull() const { return !m_list; }
     const PageGeometry& geometry() const { return m_geometry; }
@@ -30,8 +38,15 @@ public:
     bool renderInto(double scale, QPoint origin, const Pixels& into) const;
     // Whether the page shows one picture that fills it and nothing else (a scan). Thread-safe.
     bool showsOnePicture() const;
+    // The pixels per point of the largest picture the page shows; 0 when it shows none. Thread-safe.
+    double largestPictureScale() const;
 
 private:
+    struct Census {
+        bool onePicture = false;
+        double pictureScale = 0;
+    };
+    Census census() const;
     friend class Document;
     QImage draw(double scale, const QRect& area, QImage::Format format) const;
     DisplayList(fz_display_list* list, PageGeometry geometry); // adopts the reference

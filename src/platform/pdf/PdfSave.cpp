@@ -379,7 +379,7 @@ bool readDamaged(const Access& a) {
 // Whether the document is still what its file holds: nothing was edited, the reading of the file needed no
 // mending, and the copy keeps the file's protection. The file is then a copy as faithful as any written.
 bool unchangedFromFile(const Access& a, const SaveOptions& options) {
-    return !a.impl().fileBytes.isEmpty() && a.impl().revision == 0 &&
+    return !a.impl().fileBytes.isEmpty() && a.impl().revision == 0 && !a.impl().fieldsDrawn &&
            options.encryption == SaveOptions::Encryption::Keep && !readDamaged(a);
 }
 
@@ -893,6 +893,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     if (!std::exchange(a.impl().streamLengthsMended, true) &&
         mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes, a.impl().mapping.get()))
         a.impl().readingMended = true;
+    drawEveryFieldAppearance(a);
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_garbage = 1; // drops unreachable objects; higher levels renumber the live document

@@ -106,8 +106,9 @@ Status addInvisibleText(Document& document, int index, const InvisibleText& text
             content += showing.operands + '\n';
         }
         content += "ET\n";
-        // The text's own content stream, drawn after what the page draws.
-        status = guarded(ctx, [&] { appendPageContent(ctx, doc, lookupPage(ctx, doc, index), content); });
+        // The text's own content stream, drawn before what the page draws: under the picture, never over
+        // anything the page shows.
+        status = guarded(ctx, [&] { prependPageContent(ctx, doc, lookupPage(ctx, doc, index), content); });
     }
     guarded(ctx, [&] {
         for (pdf_obj* font : embedded)
@@ -147,7 +148,10 @@ Result<PageHandle> replaceWithCopy(Document& document, int index) {
         if (pdf_is_array(ctx, contents))
             pdf_dict_put_drop(ctx, copy, PDF_NAME(Contents),
                               pdf_copy_array(ctx, pdf_resolve_indirect(ctx, contents)));
-        pdf_dict_del(ctx, copy, PDF_NAME(Annots));
+        // The same annotations, in a list of the copy's own: the user's marks and notes stay what they are.
+        if (pdf_obj* annotations = pdf_dict_get(ctx, page, PDF_NAME(Annots)))
+            pdf_dict_put_drop(ctx, copy, PDF_NAME(Annots),
+                              pdf_copy_array(ctx, pdf_resolve_indirect(ctx, annotations)));
         pdf_dict_del(ctx, copy, PDF_NAME(Parent));
     });
     if (!status) {
@@ -172,6 +176,35 @@ Result<PageHandle> replaceWithCopy(Document& document, int index) {
             QStringLiteral("Page %1 could not be copied. %2").arg(index + 1).arg(status.error().message)};
     ++a.impl().revision;
     return original.value();
+}
+
+Status shareAnnotations(Document& document, int index, const PageHandle& from) {
+    Access a(document);
+    if (Status status = checkPage(a, index); !status)
+        return status;
+    fz_context* ctx = a.ctx;
+    pdf_document* doc = a.doc();
+    const Status status = guarded(ctx, [&] {
+        pdf_obj* source = pdf_load_object(ctx, doc, from.objectNumber());
+        fz_try(ctx) {
+            pdf_obj* annotations = pdf_dict_get(ctx, source, PDF_NAME(Annots));
+            if (pdf_array_len(ctx, annotations) > 0)
+                pdf_dict_put_drop(ctx, lookupPage(ctx, doc, index), PDF_NAME(Annots),
+                                  pdf_copy_array(ctx, pdf_resolve_indirect(ctx, annotations)));
+        }
+        fz_always(ctx) {
+            pdf_drop_obj(ctx, source);
+        }
+        fz_catch(ctx) {
+            fz_rethrow(ctx);
+        }
+    });
+    if (!status)
+        return Error{Error::Kind::Failed, QStringLiteral("The annotations of page %1 could not be kept. %2")
+                                              .arg(index + 1)
+                                              .arg(status.error().message)};
+    ++a.impl().revision;
+    return {};
 }
 
 } // namespace zepla::pdf

@@ -28,7 +28,7 @@ struct InvisibleText {
 };
 Result<InvisibleText> prepareInvisibleText(const std::vector<InvisibleRun>& runs);
 
-// Adds the text to page `index` in render mode 3 (neither filled nor stroked), after what the page already
+// Adds the text to page `index` in render mode 3 (neither filled nor stroked), under what the page already
 // draws. The fonts are embedded as subsets with the characters each glyph stands for and without the glyphs'
 // shapes, which are never painted, in a font dictionary of the page's own: pages that shared its resources
 // keep theirs as they were.
@@ -38,8 +38,12 @@ Status addInvisibleText(Document& document, int index, const std::vector<Invisib
 // Puts a copy of page `index` in its place and returns the page taken out, which `insertPage` can put back.
 // The copy draws the page's very contents with its very resources (pictures stay the same objects, bytes
 // and encoding untouched), keeps its boxes and rotation, and has a resource dictionary and content list of
-// its own, so what is added to it later leaves the original page as it was. It carries no annotations:
-// meant for pages that have none.
+// its own, so what is added to it later leaves the original page as it was. It carries the very
+// annotations of the page (and form fields' widgets), in an annotation list of its own.
 Result<PageHandle> replaceWithCopy(Document& document, int index);
+
+// Gives page `index` the very annotations of page `from` (one taken out of the document, kept for undo), in
+// an annotation list of its own: a page rebuilt from another keeps the user's marks, notes and fields.
+Status shareAnnotations(Document& document, int index, const PageHandle& from);
 
 } // namespace zepla::pdf

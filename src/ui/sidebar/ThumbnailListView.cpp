@@ -43,6 +43,8 @@ ThumbnailListView::ThumbnailListView(document::PDFEditorDocument* document, QWid
     m_followRest.setInterval(glideMs);
     connect(&m_followRest, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     connect(&m_loader, &ThumbnailLoader::thumbnailReady, this, &ThumbnailListView::thumbnailArrived);
+    m_dragScroll.setInterval(dragScrollIntervalMs);
+    connect(&m_dragScroll, &QTimer::timeout, this, &ThumbnailListView::dragScrollTick);
     reload();
 }
 
@@ -275,28 +277,70 @@ void ThumbnailListView::dragEnterEvent(QDragEnterEvent* event) {
 // A page dropped on a row takes that row's place: coming from above it lands below the row's page, coming
 // from below it lands above it. The line shows which.
 void ThumbnailListView::dragMoveEvent(QDragMoveEvent* event) {
-    const int row = rowAt(event->position().toPoint());
-    if (!event->mimeData()->hasText() || row < 0) {
+    const QPoint at = event->position().toPoint();
+    if (!event->mimeData()->hasText()) {
+        followDragEdge(std::nullopt);
         setDropMarker(std::nullopt);
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
-    const std::optional<qint64> source = PageDropPayload::read(event->mimeData()->text());
-    if (!source || *source < 0 || *source >= rowCount() || *source == row) {
+    m_dragPayload = event->mimeData()->text();
+    followDragEdge(at);
+    if (markDrop(at, m_dragPayload))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+bool ThumbnailListView::markDrop(const QPoint& at, const QString& payload) {
+    const int row = rowAt(at);
+    const std::optional<qint64> source = PageDropPayload::read(payload);
+    if (row < 0 || !source || *source < 0 || *source >= rowCount() || *source == row) {
         setDropMarker(std::nullopt);
-        return;
+        return row >= 0;
     }
     const QRect target = rowRect(row).translated(0, verticalScrollBar()->value());
     setDropMarker(*source < row ? target.bottom() + 1 + spacing / 2 : target.top() - spacing / 2);
+    return true;
+}
+
+void ThumbnailListView::followDragEdge(std::optional<QPoint> at) {
+    const int height = viewport()->height();
+    if (at && (at->y() < dragScrollMargin || at->y() >= height - dragScrollMargin)) {
+        m_dragPosition = *at;
+        if (!m_dragScroll.isActive())
+            m_dragScroll.start();
+    } else {
+        m_dragScroll.stop();
+    }
+}
+
+void ThumbnailListView::dragScrollTick() {
+    // A drag held still sends no events, so the list moves under it on a timer: the deeper into the margin,
+    // the longer the step, up to half the margin a tick.
+    const int height = viewport()->height();
+    const int depth = m_dragPosition.y() < dragScrollMargin
+                          ? m_dragPosition.y() - dragScrollMargin
+                          : m_dragPosition.y() - (height - dragScrollMargin);
+    const int step = std::clamp(depth, -dragScrollMargin, dragScrollMargin) / 2;
+    QScrollBar* bar = verticalScrollBar();
+    if (step == 0 || (step < 0 && bar->value() == bar->minimum()) ||
+        (step > 0 && bar->value() == bar->maximum())) {
+        return;
+    }
+    m_scrollAnimation->stop();
+    bar->setValue(bar->value() + step);
+    markDrop(m_dragPosition, m_dragPayload);
 }
 
 void ThumbnailListView::dragLeaveEvent(QDragLeaveEvent* event) {
+    followDragEdge(std::nullopt);
     setDropMarker(std::nullopt);
     QAbstractScrollArea::dragLeaveEvent(event);
 }
 
 void ThumbnailListView::dropEvent(QDropEvent* event) {
+    followDragEdge(std::nullopt);
     setDropMarker(std::nullopt);
     const int row = rowAt(event->position().toPoint());
     if (row < 0 || !event->mimeData()->hasText())

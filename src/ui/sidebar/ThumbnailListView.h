@@ -29,6 +29,10 @@ public:
     static constexpr int padding = 12;
     static constexpr int glideMs = 200;
     static constexpr int spacing = 12;
+    // A page held within this many pixels of the list's top or bottom edge scrolls the list that way, the
+    // faster the nearer the edge, so that a drag reaches every page.
+    static constexpr int dragScrollMargin = 48;
+    static constexpr int dragScrollIntervalMs = 30;
 
     explicit ThumbnailListView(document::PDFEditorDocument* document, QWidget* parent = nullptr);
 
@@ -82,6 +86,11 @@ private:
     int cellWidth() const;
     void startDrag(int row);
     void setDropMarker(std::optional<int> contentY);
+    // Shows where the dragged page (`payload`) would land if dropped at `at`; false when no row is there.
+    bool markDrop(const QPoint& at, const QString& payload);
+    // Scrolls while the drag is held near an edge, and stops when it leaves the edge or the list.
+    void followDragEdge(std::optional<QPoint> at);
+    void dragScrollTick();
     void thumbnailArrived(int row);
 
     document::PDFEditorDocument* m_document;
@@ -113,6 +122,9 @@ private:
     QPoint m_pressPosition;
     QVariantAnimation* m_scrollAnimation;
     QTimer m_followRest; // runs from each follow of the view's page until the list may rest
+    QTimer m_dragScroll; // ticks while a drag is held near an edge
+    QPoint m_dragPosition;
+    QString m_dragPayload;
 };
 
 } // namespace zepla::ui

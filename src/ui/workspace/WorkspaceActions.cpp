@@ -87,9 +87,11 @@ void PDFEditorWorkspaceView::ocrCurrentPageTapped() {
         [this](const document::OCRTextLayerApplier::PageOutcome& outcome) {
             if (pdfview::PDFView* view = m_coordinator->pdfView())
                 view->layoutDocumentView();
-            if (outcome && outcome.value() && !outcome.value()->isEmpty()) {
-                QGuiApplication::clipboard()->setText(*outcome.value());
-                handleExtractedText(*outcome.value());
+            if (outcome && !outcome.value().notice.isEmpty())
+                announceToolSwitch(outcome.value().notice);
+            if (outcome && outcome.value().text && !outcome.value().text->isEmpty()) {
+                QGuiApplication::clipboard()->setText(*outcome.value().text);
+                handleExtractedText(*outcome.value().text);
                 return;
             }
             handleExtractedText(QStringLiteral("No text could be recognized on this page."));

@@ -26,6 +26,8 @@ PageAlert completion(const document::DocumentRecognition::Outcome& outcome) {
     if (outcome.pagesFailed > 0)
         message += QLatin1Char(' ') + pages(outcome.pagesFailed) +
                    QStringLiteral(" could not be recognized and stayed as they were: ") + outcome.firstError;
+    for (const QString& notice : outcome.notices)
+        message += QLatin1Char(' ') + notice;
     return {QStringLiteral("Recognition Complete"), message};
 }
 

@@ -10,6 +10,7 @@
 #include "document/ocr/OCRTextLayerApplier.h"
 #include "document/ocr/PageOCRExtractor.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -167,7 +168,60 @@ OCRTextLayerApplier::PageOutcome ocrPage(PDFEditorDocument& document, int index,
 
 // The text an OCR of one page gave; none when it failed.
 std::optional<QString> textOf(const OCRTextLayerApplier::PageOutcome& outcome) {
-    return outcome ? outcome.value() : std::nullopt;
+    return outcome ? outcome.value().text : std::nullopt;
+}
+
+// A page as a scanner stores it: one grey JPEG picture at `ppi` filling a Letter page, turned `turn` degrees
+// clockwise when scanned sideways or upside down (lying on a landscape page then, without /Rotate), with a
+// rectangle and a sticky note when `annotated` and a line drawn over the picture when `drawnOver`. The JPEG
+// data goes to `jpeg`.
+QByteArray scannerPage(const QStringList& lines, int ppi, int turn, bool annotated, bool drawnOver,
+                       QByteArray* jpeg) {
+    QImage picture = scanned::picture(scanned::Page{lines, {72, 100}, 14, 0, 0, 0.002})
+                         .scaled(int(612 * ppi / 72.0), int(792 * ppi / 72.0), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation)
+                         .transformed(QTransform().rotate(turn));
+    const bool sideways = turn % 180 != 0;
+    QBuffer buffer(jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 80);
+    const QByteArray w = sideways ? "792" : "612", h = sideways ? "612" : "792";
+    QByteArray content = "q " + w + " 0 0 " + h + " 0 0 cm /Scan Do Q\n";
+    if (drawnOver)
+        content += "0 0 1 RG 4 w 60 60 m 300 60 l S\n";
+    return fixtures::assemblePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + ' ' + h +
+            "] /Resources << /XObject << /Scan 4 0 R >> >> /Contents 7 0 R" +
+            (annotated ? QByteArray(" /Annots [5 0 R 6 0 R]") : QByteArray()) + " >>",
+        "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(picture.width()) + " /Height " +
+            QByteArray::number(picture.height()) +
+            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode /Length " +
+            QByteArray::number(jpeg->size()) + " >>\nstream\n" + *jpeg + "\nendstream",
+        "<< /Type /Annot /Subtype /Square /Rect [100 300 300 400] /C [1 0 0] /Border [0 0 3] /P 3 0 R >>",
+        "<< /Type /Annot /Subtype /Text /Rect [500 700 520 720] /Contents (Remember the lazy dog) /Name "
+        "/Comment /P 3 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    });
+}
+
+// The stored bytes of each picture of saved bytes, as qpdf gives them.
+QList<QByteArray> pictureBytesOf(const QByteArray& bytes) {
+    QTemporaryDir folder;
+    const QString path = writeTestBytes(folder.filePath("f.pdf"), bytes);
+    const ToolRun list = runTool("pdfimages", {"-list", path});
+    QList<QByteArray> pictures;
+    for (const QString& line : QString::fromUtf8(list.out).split('\n').mid(2)) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() < 15)
+            continue;
+        const ToolRun raw = runTool("qpdf", {"--show-object=" + f[10], "--raw-stream-data", path});
+        if (raw.exitCode != 0)
+            qFatal("qpdf failed: %s", raw.report.constData());
+        pictures << raw.out;
+    }
+    return pictures;
 }
 
 DocumentRecognition::Outcome runDocument(DocumentRecognition& run) {
@@ -207,7 +261,7 @@ private slots:
         UndoManager undo;
         const auto outcome = ocrPage(*document, 0, &undo);
         QVERIFY2(outcome.ok(), qPrintable(outcome ? QString() : outcome.error()));
-        const std::optional<QString> text = outcome.value();
+        const std::optional<QString> text = outcome.value().text;
         QVERIFY2(text && text->contains("quick brown fox"), qPrintable(text.value_or("")));
         QVERIFY(text->contains('\n'));
 
@@ -345,6 +399,110 @@ private slots:
         undo.undo();
         QCOMPARE(picturesOf(document->pdfDocument()->save().value()), before);
         QVERIFY(!OCRTextLayerApplier::pageAlreadyHasText(*document->pdfDocument(), 1));
+    }
+
+    void scanKeepsItsPictureAndAnnotations_data() {
+        QTest::addColumn<bool>("drawnOver");
+        QTest::newRow("one picture: kept as it is") << false;
+        QTest::newRow("a line drawn over it: redrawn at its own resolution") << true;
+    }
+    void scanKeepsItsPictureAndAnnotations() {
+        QFETCH(bool, drawnOver);
+        QByteArray jpeg;
+        auto document = documentOf(scannerPage(sentence, 200, 0, true, drawnOver, &jpeg));
+        const QByteArray original = document->pdfDocument()->save().value();
+        const QImage look = document->pdfDocument()->render(0, 1).value();
+        UndoManager undo;
+        DocumentRecognition run(*document, &undo);
+        const auto outcome = runDocument(run);
+        QCOMPARE(outcome.pagesWithTextLayer, 1);
+
+        const QByteArray saved = document->pdfDocument()->save().value();
+        const QStringList pictures = picturesOf(saved);
+        QCOMPARE(pictures.size(), 1);
+        if (drawnOver) {
+            // The page shows the picture and the line as one picture at the scan's 200 ppi, and says so.
+            QVERIFY2(pictures.first().startsWith("1 image 1700 2200 "), qPrintable(pictures.first()));
+            QCOMPARE(outcome.notices.size(), 1);
+            QVERIFY2(outcome.notices.first().contains("200 ppi"), qPrintable(outcome.notices.first()));
+        } else {
+            // The scan is the very same picture: size, colour, encoding and bytes.
+            QCOMPARE(pictures, picturesOf(original));
+            QVERIFY2(pictures.first().contains("gray") && pictures.first().contains(" jpeg "),
+                     qPrintable(pictures.first()));
+            QCOMPARE(pictureBytesOf(saved), QList<QByteArray>{jpeg});
+            QVERIFY(outcome.notices.isEmpty());
+        }
+        // The rectangle and the note are annotations still, the note with its text, in the saved file.
+        auto reopened = zepla::pdf::Document::open(saved).value();
+        const auto annotations = reopened->annotations(0).value();
+        QStringList kinds;
+        for (const auto& annotation : annotations)
+            kinds << annotation.subtype + ':' + annotation.contents;
+        QCOMPARE(kinds, QStringList({"Square:", "Text:Remember the lazy dog"}));
+        QVERIFY(find(wordsOf(saved), "quick"));
+        // The invisible layer lies under what the page shows, and the page looks as it did.
+        QVERIFY2(newlyDark(look, document->pdfDocument()->render(0, 1).value()) < 0.001,
+                 "the rebuilt page shows more than the scan");
+        QTemporaryDir folder;
+        const ToolRun check =
+            runTool("qpdf", {"--check", writeTestBytes(folder.filePath("saved.pdf"), saved)});
+        QVERIFY2(check.exitCode == 0, check.report.constData());
+
+        QCoreApplication::processEvents();
+        undo.undo();
+        QCOMPARE(reopened->annotations(0).value().size(),
+                 document->pdfDocument()->annotations(0).value().size());
+        QCOMPARE(picturesOf(document->pdfDocument()->save().value()), picturesOf(original));
+    }
+
+    // A page scanned sideways, with no /Rotate to turn it: the layer is written for the words upright, so
+    // poppler and MuPDF read it in order, as many words as the tesseract command reads of the page. (Poppler
+    // gives the lines of text running upwards last line first, as it does for tesseract's own PDF: there each
+    // line is read in order.)
+    void sidewaysScanLayerReadsInOrder_data() {
+        QTest::addColumn<int>("turn");
+        QTest::newRow("turned clockwise") << 90;
+        QTest::newRow("turned counterclockwise") << 270;
+    }
+    void sidewaysScanLayerReadsInOrder() {
+        QFETCH(int, turn);
+        const QStringList lines = {QStringLiteral("Orientation matters when pages arrive sideways"),
+                                   QStringLiteral("The quick brown fox jumps over the lazy dog"),
+                                   QStringLiteral("Every scanned line should read in order")};
+        const QStringList words = lines.join(' ').split(' ');
+        QByteArray jpeg;
+        auto document = documentOf(scannerPage(lines, 300, turn, false, false, &jpeg));
+        DocumentRecognition run(*document, nullptr);
+        const auto outcome = runDocument(run);
+        QVERIFY2(outcome.pagesWithTextLayer == 1, qPrintable(outcome.firstError));
+
+        QTemporaryDir folder;
+        const QString picture = writeTestBytes(folder.filePath("scan.jpg"), jpeg);
+        const ToolRun tesseract = runTool("tesseract", {picture, "-", "--psm", "1"});
+        QVERIFY2(tesseract.exitCode == 0, tesseract.report.constData());
+        const int theirs = OCRTextLayer::wordsInOrder(words, QString::fromUtf8(tesseract.out));
+        QVERIFY2(theirs >= words.size() / 2, tesseract.out.constData());
+
+        const QString saved =
+            writeTestBytes(folder.filePath("saved.pdf"), document->pdfDocument()->save().value());
+        const ToolRun poppler = runTool("pdftotext", {saved, "-"});
+        const ToolRun mupdf = runTool("mutool", {"draw", "-F", "txt", "-o", "-", saved});
+        for (const ToolRun& reader : {poppler, mupdf}) {
+            QVERIFY2(reader.exitCode == 0, reader.report.constData());
+            int ours = 0;
+            if (&reader == &mupdf) {
+                ours = OCRTextLayer::wordsInOrder(words, QString::fromUtf8(reader.out));
+            } else {
+                for (const QString& line : lines)
+                    ours += OCRTextLayer::wordsInOrder(line.split(' '), QString::fromUtf8(reader.out));
+            }
+            QVERIFY2(ours >= 0.9 * theirs, qPrintable(QString("%1 of %2 words, tesseract %3: %4")
+                                                          .arg(ours)
+                                                          .arg(words.size())
+                                                          .arg(theirs)
+                                                          .arg(QString::fromUtf8(reader.out))));
+        }
     }
 
     void pagesSharingOneResourcesDictionaryEachKeepTheirOwnText_data() {

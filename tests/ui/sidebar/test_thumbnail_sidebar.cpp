@@ -373,6 +373,55 @@ private slots:
         QVERIFY(list->dropMarker().isNull());
     }
 
+    // A page held near the bottom edge scrolls the list down to the last page, near the top edge back up,
+    // and away from the edges the list holds still: page 2 dragged to the end of 40 pages.
+    void dragHeldNearAnEdgeScrollsTheList() {
+        fixtures::DocSpec spec;
+        for (int i = 1; i <= 40; ++i)
+            spec.pages.append({QStringLiteral("Page %1").arg(i)});
+        Window w(fixtures::makePdf(spec), {240, 600});
+        ThumbnailListView* list = w.list();
+        QScrollBar* bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QMimeData data;
+        data.setText("1");
+        auto moveTo = [&](const QPoint& at) {
+            QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(list->viewport(), &move);
+        };
+        const QPoint start = list->rowRect(1).center();
+        QDragEnterEvent enter(start, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        moveTo(start);
+        QCOMPARE(bar->value(), 0);
+
+        const QPoint bottom(start.x(), list->viewport()->height() - 4);
+        moveTo(bottom);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), testsupport::hangGuardMs);
+        QCOMPARE(list->rowAt(bottom), 39);
+        moveTo(list->viewport()->rect().center());
+        const int held = bar->value();
+        QTest::qWait(5 * ThumbnailListView::dragScrollIntervalMs);
+        QCOMPARE(bar->value(), held);
+        moveTo(QPoint(start.x(), 4));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() < held - 100, testsupport::hangGuardMs);
+        moveTo(bottom);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), bar->maximum(), testsupport::hangGuardMs);
+
+        const QPoint last = list->rowRect(39).center();
+        QDropEvent drop(last, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &drop);
+        QCoreApplication::processEvents(); // the move runs on the next turn
+        const QStringList texts = w.texts();
+        QCOMPARE(texts.size(), 40);
+        QCOMPARE(texts.last(), QStringLiteral("Page 2"));
+        QCOMPARE(texts[1], QStringLiteral("Page 3"));
+        // Dropped, the list holds still.
+        const int after = bar->value();
+        QTest::qWait(5 * ThumbnailListView::dragScrollIntervalMs);
+        QCOMPARE(bar->value(), after);
+    }
+
     void currentPageIsCentredOnEveryChangeButNotAtFirst() {
         Window w(fixtures::makeTextPdf(40));
         QScrollBar* bar = w.list()->verticalScrollBar();
