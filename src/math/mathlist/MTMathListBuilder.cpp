@@ -308,15 +308,16 @@ private:
                 atom = MTMathAtomFactory::atomForCharacter(ch);
                 if (!atom)
                     continue; // a character without an atom is dropped
+                // A precomposed letter's base letter is in the run's style too, as it reads back when
+                // written out as an accent command inside the run. An accent command's argument keeps the
+                // styles it was read with (\hat{\mathbf{n}}).
+                if (atom->type() == MTMathAtomType::accent) {
+                    if (const MTMathListPtr& letters = static_cast<const MTAccent&>(*atom).innerList())
+                        for (const MTMathAtomPtr& letter : letters->atoms())
+                            letter->setFontStyle(m_currentFontStyle);
+                }
             }
             atom->setFontStyle(m_currentFontStyle);
-            // A precomposed letter's base letter is in the run's style too, as it reads back when written
-            // out as an accent command inside the run.
-            if (atom->type() == MTMathAtomType::accent) {
-                if (const MTMathListPtr& letters = static_cast<const MTAccent&>(*atom).innerList())
-                    for (const MTMathAtomPtr& letter : letters->atoms())
-                        letter->setFontStyle(m_currentFontStyle);
-            }
             list->add(atom);
             prevAtom = atom;
             if (oneCharOnly)

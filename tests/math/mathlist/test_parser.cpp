@@ -467,6 +467,24 @@ private slots:
         QCOMPARE(single->atoms()[0]->fontStyle(), MTFontStyle::blackboard);
         QVERIFY(single->atoms()[0]->superScript());
         QCOMPARE(single->atoms()[0]->superScript()->atoms()[0]->fontStyle(), MTFontStyle::defaultStyle);
+        // An accent's argument keeps the style its own commands set, and the one around it.
+        const QList<std::tuple<const char*, MTFontStyle, MTFontStyle>> accents = {
+            {"\\hat{\\mathbf{n}}", MTFontStyle::defaultStyle, MTFontStyle::bold},
+            {"\\vec{\\mathbf{F}}", MTFontStyle::defaultStyle, MTFontStyle::bold},
+            {"\\bar{\\mathbb{R}}", MTFontStyle::defaultStyle, MTFontStyle::blackboard},
+            {"\\tilde{\\mathcal{L}}", MTFontStyle::defaultStyle, MTFontStyle::caligraphic},
+            {"\\dot{\\mathbf{x}}", MTFontStyle::defaultStyle, MTFontStyle::bold},
+            {"\\hat{\\mathrm{x}}", MTFontStyle::defaultStyle, MTFontStyle::roman},
+            {"\\mathbf{\\hat{n}}", MTFontStyle::bold, MTFontStyle::bold},
+            {"\\mathbf{\\hat{\\mathrm{x}}}", MTFontStyle::bold, MTFontStyle::roman},
+            {"\\text{\\hat{x}}", MTFontStyle::roman, MTFontStyle::roman},
+        };
+        for (const auto& [latex, accentStyle, letterStyle] : accents) {
+            const auto accent = at<MTAccent>(parse(latex), 0);
+            QVERIFY2(accent, latex);
+            QCOMPARE(accent->fontStyle(), accentStyle);
+            QCOMPARE(accent->innerList()->atoms().at(0)->fontStyle(), letterStyle);
+        }
         // Inside \text, a nested font command turns spaces off again.
         auto nested = parse("\\text{a \\mathrm{b c} d}");
         QCOMPARE(nested->size(), std::size_t(6)); // a, space, b, c, space, d

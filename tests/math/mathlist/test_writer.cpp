@@ -113,6 +113,8 @@ private slots:
             "\\begin{gather}a\\\\ b\\\\[0.5690551181em] \\end{gather}");
         row("x^2^3", "x^{2}{}^{3}");
         row("\\hat{x}\\vec v", "\\hat{x}\\vec{v}");
+        row("\\hat{\\mathbf{n}}\\bar{\\mathbb{R}}", "\\hat{\\mathbf{n}}\\bar{\\mathbb{R}}");
+        row("\\mathbf{\\hat{n}}", "\\mathbf{\\hat{\\mathbf{n}}}");
         row("\\widehat{x}", "\\widehat{x}");
         row("\\widetilde{xy}\\tilde{x}", "\\widetilde{xy}\\tilde{x}");
         row("\\overline{x}\\underline{y}", "\\overline{x}\\underline{y}");

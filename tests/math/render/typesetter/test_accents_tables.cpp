@@ -146,6 +146,57 @@ private slots:
         QVERIFY(image != bare);
     }
 
+    // A font command inside an accent styles the accented letter as the same command around the accent
+    // does: the same glyphs from the same font, the mark placed the same over them, and not the plain
+    // math italic letter.
+    void accentsKeepTheStyleOfTheirArgument_data() {
+        QTest::addColumn<QString>("latex");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("bold n") << "\\hat{\\mathbf{n}}"
+                                << "\\mathbf{\\hat{n}}"
+                                << "\\hat{n}";
+        QTest::newRow("bold F") << "\\vec{\\mathbf{F}}"
+                                << "\\mathbf{\\vec{F}}"
+                                << "\\vec{F}";
+        QTest::newRow("blackboard R") << "\\bar{\\mathbb{R}}"
+                                      << "\\mathbb{\\bar{R}}"
+                                      << "\\bar{R}";
+        QTest::newRow("calligraphic L") << "\\tilde{\\mathcal{L}}"
+                                        << "\\mathcal{\\tilde{L}}"
+                                        << "\\tilde{L}";
+        QTest::newRow("bold x") << "\\dot{\\mathbf{x}}"
+                                << "\\mathbf{\\dot{x}}"
+                                << "\\dot{x}";
+        QTest::newRow("upright x") << "\\hat{\\mathrm{x}}"
+                                   << "\\mathrm{\\hat{x}}"
+                                   << "\\hat{x}";
+        QTest::newRow("bold with a script") << "\\hat{\\mathbf{n}}^2"
+                                            << "\\mathbf{\\hat{n}}^2"
+                                            << "\\hat{n}^2";
+    }
+    void accentsKeepTheStyleOfTheirArgument() {
+        QFETCH(QString, latex);
+        QFETCH(QString, reference);
+        QFETCH(QString, plain);
+        const auto letters = [](const QString& formula) {
+            const auto accent = firstOf<MTAccentDisplay>(layoutLatex(formula));
+            const auto line =
+                std::dynamic_pointer_cast<MTCTLineDisplay>(accent->accentee()->subDisplays().front());
+            return std::make_pair(accent, line);
+        };
+        const auto [accent, line] = letters(latex);
+        const auto [expected, expectedLine] = letters(reference);
+        QVERIFY(accent && line && expected && expectedLine);
+        QCOMPARE(line->attributedString().string(), expectedLine->attributedString().string());
+        QCOMPARE(line->line().glyphs().front().glyph, expectedLine->line().glyphs().front().glyph);
+        QVERIFY(line->attributedString().string() != letters(plain).second->attributedString().string());
+        QCOMPARE(accent->accent()->glyph(), expected->accent()->glyph());
+        QCOMPARE(accent->accent()->position(), expected->accent()->position());
+        QCOMPARE(accent->width(), expected->width());
+        QCOMPARE(accent->ascent(), expected->ascent());
+    }
+
     // An upright i or j under an accent is drawn without its dot; a math italic one keeps it, as in TeX.
     void accentedIAndJ_data() {
         QTest::addColumn<QString>("latex");
