@@ -16,7 +16,7 @@ struct MTEnvProperties {
     std::optional<QString> envName; // none for a table begun by "&" or "\\" without \begin
     bool ended = false;
     int numRows = 0;
-    std::vector<double> rowSpacings; // the space below each ended row, in ems
+    std::vector<MTLength> rowSpacings; // the space below each ended row
 };
 
 class Parser {
@@ -362,10 +362,10 @@ private:
             return fracList;
         }
         if (command == u"\\" || command == u"cr") {
-            const double spacing = command == u"\\" ? readRowSpacing() : 0;
+            const MTLength spacing = command == u"\\" ? readRowSpacing() : MTLength{};
             if (m_currentEnv) {
                 m_currentEnv->numRows += 1;
-                m_currentEnv->rowSpacings.resize(m_currentEnv->numRows, 0);
+                m_currentEnv->rowSpacings.resize(m_currentEnv->numRows);
                 m_currentEnv->rowSpacings.back() = spacing;
                 return list;
             }
@@ -521,14 +521,14 @@ private:
         return boundary;
     }
 
-    // The "[<length>]" that may follow a row ending, spaces before it allowed, as ems; 0, with nothing read,
+    // The "[<length>]" that may follow a row ending, spaces before it allowed; none, with nothing read,
     // when what follows is not a well-formed length (a bracket that starts the next row's content). The star
     // of "\\*" (no page break after the row) is read before it and means nothing in a formula.
-    double readRowSpacing() {
+    MTLength readRowSpacing() {
         qsizetype start = m_pos;
         const auto fail = [&] {
             m_pos = start;
-            return 0.0;
+            return MTLength{};
         };
         // The next character as ASCII, any blank one as a space, 0 at the end.
         const auto next = [&]() -> char16_t {
@@ -575,11 +575,11 @@ private:
         const auto found = units.find(unit);
         if (c != ']' || !isNumber || found == units.end())
             return fail();
-        return value * found->second;
+        return MTLength{value * found->second.value, found->second.unit};
     }
 
     MTMathAtomPtr buildTable(const std::optional<QString>& env, const MTMathListPtr& firstList, bool isRow,
-                             double firstRowSpacing = 0) {
+                             MTLength firstRowSpacing = {}) {
         std::optional<MTEnvProperties> oldEnv = m_currentEnv;
         m_currentEnv = MTEnvProperties{env, false, 0, {}};
         std::size_t currentRow = 0;
