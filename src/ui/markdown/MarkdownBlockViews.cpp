@@ -73,6 +73,8 @@ TextBlockView* inlineText(const QString& text, const QFont& font, const Style& s
 }
 
 // Items with their markers hanging in a column of their own, so a wrapped item lines up under its first word.
+// Each item is laid out in its own paragraph direction, as a paragraph of its text would be: the marker and
+// its column on the start side, the right one for an item in Arabic or Hebrew.
 TextBlockView* list(const QStringList& items, const QStringList& markers, const Style& style) {
     const QFont font = MarkdownFonts::body();
     const QFontMetricsF metrics(font);
@@ -87,17 +89,26 @@ TextBlockView* list(const QStringList& items, const QStringList& markers, const 
     QTextCharFormat markerFormat = charFormat(font);
     markerFormat.setForeground(Color::secondary(nullptr));
     for (qsizetype i = 0; i < items.size(); ++i) {
-        QTextBlockFormat format = spacedBlock();
-        format.setLeftMargin(indent);
-        format.setTextIndent(-indent);
-        format.setTabPositions({QTextOption::Tab(indent, QTextOption::LeftTab)});
-        format.setBottomMargin(i + 1 < items.size() ? itemSpacing : 0);
-        if (i == 0)
-            cursor.setBlockFormat(format);
-        else
-            cursor.insertBlock(format);
+        if (i > 0)
+            cursor.insertBlock();
         cursor.insertText(markers[i] + '\t', markerFormat);
         text.append(items[i], charFormat(font));
+        // The direction of the item's first strong character, the marker's being weak or neutral; a
+        // formula's image counts as neutral, as it does in a paragraph.
+        const bool rightToLeft = cursor.block().text().isRightToLeft();
+        QTextBlockFormat format = spacedBlock();
+        format.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        if (rightToLeft)
+            format.setRightMargin(indent);
+        else
+            format.setLeftMargin(indent);
+        // The first line reaches back over the margin, where the marker stands, and its text starts at the
+        // tab, measured from the start side.
+        format.setTextIndent(-indent);
+        format.setTabPositions(
+            {QTextOption::Tab(indent, rightToLeft ? QTextOption::RightTab : QTextOption::LeftTab)});
+        format.setBottomMargin(i + 1 < items.size() ? itemSpacing : 0);
+        cursor.setBlockFormat(format);
     }
     return new TextBlockView(std::move(document));
 }

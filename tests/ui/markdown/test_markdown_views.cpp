@@ -444,6 +444,75 @@ private slots:
         QCOMPARE(bullets, (QStringList{"•\ta", "•\tb"}));
     }
 
+    // A list item is laid out in its own paragraph direction, whole: drawn as a list, its text is the ink of
+    // the same text drawn as a paragraph, moved off the start side by the markers' column, and its marker
+    // stands in that column (on the right for Arabic and Hebrew), however the items of a list mix.
+    void listItemsKeepTheirParagraphDirection_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("Arabic bullet") << QString::fromUtf8("العنصر الأول") << false << true;
+        QTest::newRow("Hebrew number") << QString::fromUtf8("פריט ראשון") << true << true;
+        QTest::newRow("Arabic after a formula") << QString::fromUtf8("$x$ العنصر") << true << true;
+        QTest::newRow("English bullet") << QStringLiteral("first item") << false << false;
+    }
+    void listItemsKeepTheirParagraphDirection() {
+        QVERIFY(pinned);
+        QFETCH(QString, item);
+        QFETCH(bool, numbered);
+        QFETCH(bool, rightToLeft);
+        using zepla::markdown::MarkdownBlock;
+        const int width = 300;
+        // The item in a list of two, the other item of the other direction.
+        const QString other = rightToLeft ? QStringLiteral("other") : QString::fromUtf8("آخر");
+        const MarkdownBlock list =
+            numbered ? MarkdownBlock::numberedList({item, other}) : MarkdownBlock::bulletList({item, other});
+        const MarkdownBlockViews::Style style{Qt::black};
+        const auto drawn = [&](const MarkdownBlock& block) {
+            std::unique_ptr<QWidget> view(MarkdownBlockViews::blockView(block, style));
+            view->resize(width, view->heightForWidth(width));
+            return view->grab().toImage();
+        };
+        const QImage listImage = drawn(list);
+        const QImage paragraphImage = drawn(MarkdownBlock::paragraph(item));
+        const int lineHeight = paragraphImage.height();
+        // The columns of a band of rows that hold ink.
+        const auto inkColumns = [](const QImage& image, int top, int bottom) {
+            QList<int> columns;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = top; y < std::min(bottom, image.height()); ++y)
+                    if (image.pixelColor(x, y).lightness() < 200) {
+                        columns << x;
+                        break;
+                    }
+            return columns;
+        };
+        const QList<int> text = inkColumns(paragraphImage, 0, lineHeight);
+        QVERIFY(!text.isEmpty());
+        const QList<int> row = inkColumns(listImage, 0, lineHeight);
+        const QFontMetricsF metrics(MarkdownFonts::body());
+        const int indent = int(std::ceil(metrics.horizontalAdvance(numbered ? "2." : "•") + 6));
+        const int shift = rightToLeft ? -indent : indent;
+        QList<int> textInList, marker;
+        for (const int x : row)
+            ((rightToLeft ? x >= width - indent : x < indent) ? marker : textInList) << x;
+        QVERIFY2(!marker.isEmpty(), "no marker on the item's start side");
+        QVERIFY2(std::abs(textInList.front() - (text.front() + shift)) <= 1 &&
+                     std::abs(textInList.back() - (text.back() + shift)) <= 1,
+                 qPrintable(QStringLiteral("the item's ink spans %1..%2, the paragraph's %3..%4 moved by %5")
+                                .arg(textInList.front())
+                                .arg(textInList.back())
+                                .arg(text.front())
+                                .arg(text.back())
+                                .arg(shift)));
+        QCOMPARE(textInList.size(), text.size());
+        // The other item has its marker on its own start side.
+        const QList<int> otherRow =
+            inkColumns(listImage, listImage.height() - lineHeight, listImage.height());
+        QVERIFY(!otherRow.isEmpty());
+        QVERIFY(rightToLeft ? otherRow.front() < indent : otherRow.back() >= width - indent);
+    }
+
     void raggedTablesTakeTheirLongestRow() {
         auto view = content(QStringLiteral("| A | B |\n|---|---|\n| 1 | 2 | 3 |\n| 4 |"));
         QTextDocument* document = documentOf(view->blockViews().front());
