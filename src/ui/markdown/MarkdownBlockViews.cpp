@@ -164,16 +164,12 @@ TextBlockView* codeBlock(const QString& code) {
 }
 
 // The grid of a table: as many columns as its longest row, each as wide as its widest cell allows and never
-// narrower than its widest word or formula, the header in its own font with a divider under it. A piece of
-// a table has the whole table's columns and joins the pieces above and below it without a seam.
+// narrower than its widest word or formula, the header in its own font with a divider under it. One box
+// that scrolls sideways as a whole when it is wider than the answer.
 TextBlockView* table(const QStringList& header, const QList<QStringList>& rows, const Style& style) {
-    const TablePiece* piece = style.tablePiece;
-    qsizetype columns = piece ? piece->columns : 0;
-    columns = std::max(columns, header.size());
+    qsizetype columns = header.size();
     for (const QStringList& row : rows)
         columns = std::max(columns, row.size());
-    const bool joinsAbove = piece && piece->joinsAbove;
-    const bool joinsBelow = piece && piece->joinsBelow;
     const bool hasHeader = !header.isEmpty();
     const int rowCount = int(rows.size()) + (hasHeader ? 1 : 0);
 
@@ -197,7 +193,7 @@ TextBlockView* table(const QStringList& header, const QList<QStringList>& rows, 
             QTextTableCell cell = grid->cellAt(row, column);
             QTextTableCellFormat cellFormat;
             cellFormat.setRightPadding(column + 1 < columns ? columnGap : 0);
-            cellFormat.setBottomPadding(row + 1 < rowCount || joinsBelow ? rowGap : 0);
+            cellFormat.setBottomPadding(row + 1 < rowCount ? rowGap : 0);
             cellFormat.setTopPadding(row > 0 && hasHeader && row == 1 ? rowGap : 0);
             if (divider) {
                 cellFormat.setBottomBorder(1);
@@ -217,16 +213,12 @@ TextBlockView* table(const QStringList& header, const QList<QStringList>& rows, 
     for (qsizetype row = 0; row < rows.size(); ++row)
         fill(int(row) + (hasHeader ? 1 : 0), rows[row], MarkdownFonts::body(), false);
 
-    auto widths = std::make_shared<TableColumns>(*grid, columnGap, piece);
-    const TextBlockView::Decoration tint{
-        TextBlockView::Decoration::Kind::tint, tableOpacity, tableRadius, true, joinsAbove, joinsBelow};
-    auto* view = new TextBlockView(
-        std::move(document),
-        QMarginsF(tablePadding, joinsAbove ? 0 : tablePadding, tablePadding, joinsBelow ? 0 : tablePadding),
-        tint);
+    auto widths = std::make_shared<TableColumns>(*grid, columnGap);
+    const TextBlockView::Decoration tint{TextBlockView::Decoration::Kind::tint, tableOpacity, tableRadius,
+                                         true};
+    auto* view = new TextBlockView(std::move(document),
+                                   QMarginsF(tablePadding, tablePadding, tablePadding, tablePadding), tint);
     view->setWidthFitting([widths](qreal width) { widths->fit(width); });
-    if (piece)
-        piece->bounds->scrollTogether(*view->horizontalScrollBar());
     return view;
 }
 
