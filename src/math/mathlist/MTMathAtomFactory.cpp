@@ -244,8 +244,8 @@ const MTStringMap<QStringList>& MTMathAtomFactory::matrixEnvs() {
     return table.get(detail::buildMatrixEnvs);
 }
 
-const MTStringMap<double>& MTMathAtomFactory::lengthUnits() {
-    static OnceTable<MTStringMap<double>> table;
+const MTStringMap<MTLength>& MTMathAtomFactory::lengthUnits() {
+    static OnceTable<MTStringMap<MTLength>> table;
     return table.get(detail::buildLengthUnits);
 }
 

@@ -54,9 +54,9 @@ public:
     static const MTStringMap<MTFontStyle>& fontStyles();
     // Matrix environment to its delimiter names: none, or a left and a right one (6 rows).
     static const MTStringMap<QStringList>& matrixEnvs();
-    // TeX's units of length, each in ems of the 10-point text LaTeX sets formulas in, so that a length
-    // keeps its proportion to the formula at any size (12 rows).
-    static const MTStringMap<double>& lengthUnits();
+    // TeX's units of length, each as one of it: the fixed ones in points, whatever the formula's size, as
+    // TeX sets them; em, ex and mu in ems of the font the formula is set in (12 rows).
+    static const MTStringMap<MTLength>& lengthUnits();
     // The symbol table (237 rows as built; addLatexSymbol() adds rows): its size and its names, sorted.
     static qsizetype supportedLatexSymbolCount();
     static QStringList supportedLatexSymbolNames();
@@ -118,11 +118,11 @@ public:
     // rows of cells (used as given, not copied): an MTMathTable, or an MTInner around it for the
     // delimited matrices and "cases". On failure returns none and stores an error in `error`
     // unless it already holds one (code 8 unknown environment, code 12 wrong column count).
-    // `rowSpacings` holds the space below each row in ems (rows beyond it have none).
+    // `rowSpacings` holds the space below each row (rows beyond it have none).
     static MTMathAtomPtr table(const std::optional<QString>& environment,
                                const std::vector<std::vector<MTMathListPtr>>& rows,
                                std::optional<MTParseError>& error,
-                               const std::vector<double>& rowSpacings = {});
+                               const std::vector<MTLength>& rowSpacings = {});
 };
 
 } // namespace zepla::math

@@ -484,16 +484,16 @@ MTColumnAlignment MTMathTable::getAlignment(int column) const {
     return column < static_cast<int>(m_alignments.size()) ? m_alignments[column] : MTColumnAlignment::center;
 }
 
-double MTMathTable::rowSpacing(int row) const {
+MTLength MTMathTable::rowSpacing(int row) const {
     Q_ASSERT(row >= 0);
-    return row < static_cast<int>(m_rowSpacings.size()) ? m_rowSpacings[row] : 0;
+    return row < static_cast<int>(m_rowSpacings.size()) ? m_rowSpacings[row] : MTLength{};
 }
 
-void MTMathTable::setRowSpacing(int row, double ems) {
+void MTMathTable::setRowSpacing(int row, MTLength length) {
     Q_ASSERT(row >= 0);
     if (static_cast<int>(m_rowSpacings.size()) <= row)
-        m_rowSpacings.resize(row + 1, 0);
-    m_rowSpacings[row] = ems;
+        m_rowSpacings.resize(row + 1);
+    m_rowSpacings[row] = length;
 }
 
 int MTMathTable::numColumns() const {

@@ -390,6 +390,21 @@ protected:
     MTMathAtomPtr shallowCopy() const override;
 };
 
+// A length as a formula states it: absolute, in points (a seventy-second of an inch), for the units TeX
+// fixes (pt, mm, in...), or in ems of the style font for those TeX takes from the current font (em, ex, mu).
+struct MTLength {
+    enum class Unit { point, em };
+    // A TeX point (1/72.27 inch) in points.
+    static constexpr double texPoint = 72 / 72.27;
+
+    double value = 0;
+    Unit unit = Unit::point;
+
+    // The length in points where the style font has this size.
+    double inPoints(double fontSize) const { return unit == Unit::em ? value * fontSize : value; }
+    bool isZero() const { return value == 0; }
+};
+
 // A table of cells (rows of lists), with column alignments and spacings.
 class MTMathTable : public MTMathAtom {
 public:
@@ -412,10 +427,9 @@ public:
     // Extra space between rows, in the unit the table layout gives it.
     double interRowAdditionalSpacing() const { return m_interRowAdditionalSpacing; }
     void setInterRowAdditionalSpacing(double s) { m_interRowAdditionalSpacing = s; }
-    // Space added below a row, as a row ending "\\[<length>]" asks, in ems of the style font; 0 for a row
-    // without one.
-    double rowSpacing(int row) const;
-    void setRowSpacing(int row, double ems);
+    // Space added below a row, as a row ending "\\[<length>]" asks; none for a row without one.
+    MTLength rowSpacing(int row) const;
+    void setRowSpacing(int row, MTLength length);
 
     // Grows the rows (empty rows) and the row (new empty lists) as needed, then stores the list.
     // Negative indices are a precondition violation.
@@ -440,7 +454,7 @@ private:
     QString m_environment;
     double m_interColumnSpacing = 0;
     double m_interRowAdditionalSpacing = 0;
-    std::vector<double> m_rowSpacings;
+    std::vector<MTLength> m_rowSpacings;
 };
 
 // An ordered list of atoms.

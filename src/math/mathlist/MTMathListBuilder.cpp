@@ -16,7 +16,7 @@ struct MTEnvProperties {
     std::optional<QString> envName; // none for a table begun by "&" or "\\" without \begin
     bool ended = false;
     int numRows = 0;
-    std::vector<double> rowSpacings; // the space below each ended row, in ems
+    std::vector<MTLength> rowSpacings; // the space below each ended row
 };
 
 class Parser {
@@ -308,15 +308,16 @@ private:
                 atom = MTMathAtomFactory::atomForCharacter(ch);
                 if (!atom)
                     continue; // a character without an atom is dropped
+                // A precomposed letter's base letter is in the run's style too, as it reads back when
+                // written out as an accent command inside the run. An accent command's argument keeps the
+                // styles it was read with (\hat{\mathbf{n}}).
+                if (atom->type() == MTMathAtomType::accent) {
+                    if (const MTMathListPtr& letters = static_cast<const MTAccent&>(*atom).innerList())
+                        for (const MTMathAtomPtr& letter : letters->atoms())
+                            letter->setFontStyle(m_currentFontStyle);
+                }
             }
             atom->setFontStyle(m_currentFontStyle);
-            // A precomposed letter's base letter is in the run's style too, as it reads back when written
-            // out as an accent command inside the run.
-            if (atom->type() == MTMathAtomType::accent) {
-                if (const MTMathListPtr& letters = static_cast<const MTAccent&>(*atom).innerList())
-                    for (const MTMathAtomPtr& letter : letters->atoms())
-                        letter->setFontStyle(m_currentFontStyle);
-            }
             list->add(atom);
             prevAtom = atom;
             if (oneCharOnly)
@@ -361,10 +362,10 @@ private:
             return fracList;
         }
         if (command == u"\\" || command == u"cr") {
-            const double spacing = command == u"\\" ? readRowSpacing() : 0;
+            const MTLength spacing = command == u"\\" ? readRowSpacing() : MTLength{};
             if (m_currentEnv) {
                 m_currentEnv->numRows += 1;
-                m_currentEnv->rowSpacings.resize(m_currentEnv->numRows, 0);
+                m_currentEnv->rowSpacings.resize(m_currentEnv->numRows);
                 m_currentEnv->rowSpacings.back() = spacing;
                 return list;
             }
@@ -520,14 +521,14 @@ private:
         return boundary;
     }
 
-    // The "[<length>]" that may follow a row ending, spaces before it allowed, as ems; 0, with nothing read,
+    // The "[<length>]" that may follow a row ending, spaces before it allowed; none, with nothing read,
     // when what follows is not a well-formed length (a bracket that starts the next row's content). The star
     // of "\\*" (no page break after the row) is read before it and means nothing in a formula.
-    double readRowSpacing() {
+    MTLength readRowSpacing() {
         qsizetype start = m_pos;
         const auto fail = [&] {
             m_pos = start;
-            return 0.0;
+            return MTLength{};
         };
         // The next character as ASCII, any blank one as a space, 0 at the end.
         const auto next = [&]() -> char16_t {
@@ -574,11 +575,11 @@ private:
         const auto found = units.find(unit);
         if (c != ']' || !isNumber || found == units.end())
             return fail();
-        return value * found->second;
+        return MTLength{value * found->second.value, found->second.unit};
     }
 
     MTMathAtomPtr buildTable(const std::optional<QString>& env, const MTMathListPtr& firstList, bool isRow,
-                             double firstRowSpacing = 0) {
+                             MTLength firstRowSpacing = {}) {
         std::optional<MTEnvProperties> oldEnv = m_currentEnv;
         m_currentEnv = MTEnvProperties{env, false, 0, {}};
         std::size_t currentRow = 0;

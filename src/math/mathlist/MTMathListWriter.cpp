@@ -47,6 +47,12 @@ QString fractionCommand(const MTFraction& frac) {
     return QStringLiteral("atopwithdelims") + l + r;
 }
 
+QString lengthToString(MTLength length) {
+    if (length.unit == MTLength::Unit::em)
+        return QString::number(length.value, 'g', 10) + QStringLiteral("em");
+    return QString::number(length.value / MTLength::texPoint, 'g', 10) + QStringLiteral("pt");
+}
+
 void writeTable(const MTMathTable& table, QString& out) {
     const QString& env = table.environment();
     if (!env.isEmpty())
@@ -73,9 +79,10 @@ void writeTable(const MTMathTable& table, QString& out) {
             if (c + 1 < row.size())
                 out += QLatin1Char('&');
         }
-        // The space below a row goes back in ems; below the last row it needs a row ending of its own.
-        if (const double below = table.rowSpacing(int(r)); below != 0)
-            out += QStringLiteral("\\\\[") + QString::number(below, 'g', 10) + QStringLiteral("em] ");
+        // The space below a row goes back in TeX points or in ems; below the last row it needs a row ending
+        // of its own.
+        if (const MTLength below = table.rowSpacing(int(r)); !below.isZero())
+            out += QStringLiteral("\\\\[") + lengthToString(below) + QStringLiteral("] ");
         else if (r + 1 < rows.size())
             out += QStringLiteral("\\\\ ");
     }

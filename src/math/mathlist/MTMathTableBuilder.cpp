@@ -30,14 +30,14 @@ void prefixEveryCell(MTMathTable& table, const MTMathAtomPtr& atom) {
 MTMathAtomPtr MTMathAtomFactory::table(const std::optional<QString>& environment,
                                        const std::vector<std::vector<MTMathListPtr>>& rows,
                                        std::optional<MTParseError>& error,
-                                       const std::vector<double>& rowSpacings) {
+                                       const std::vector<MTLength>& rowSpacings) {
     auto table = std::make_shared<MTMathTable>(environment);
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (std::size_t c = 0; c < rows[r].size(); ++c)
             table->setCell(rows[r][c] ? rows[r][c] : std::make_shared<MTMathList>(), static_cast<int>(r),
                            static_cast<int>(c));
     for (std::size_t r = 0; r < std::min(rowSpacings.size(), rows.size()); ++r)
-        if (rowSpacings[r] != 0)
+        if (!rowSpacings[r].isZero())
             table->setRowSpacing(static_cast<int>(r), rowSpacings[r]);
     const int columns = table->numColumns();
 

@@ -390,23 +390,26 @@ MTStringMap<QStringList> buildMatrixEnvs() {
     return m;
 }
 
-MTStringMap<double> buildLengthUnits() {
-    // A TeX point is a tenth of an em of 10-point text; the rest are TeX's own ratios to the point, the
-    // x-height that of Computer Modern's 10-point roman, and the math unit an eighteenth of an em.
-    constexpr double point = 0.1;
-    MTStringMap<double> m;
-    m.emplace(QStringLiteral("pt"), point);
-    m.emplace(QStringLiteral("pc"), 12 * point);
-    m.emplace(QStringLiteral("in"), 72.27 * point);
-    m.emplace(QStringLiteral("bp"), 72.27 / 72 * point);
-    m.emplace(QStringLiteral("cm"), 72.27 / 2.54 * point);
-    m.emplace(QStringLiteral("mm"), 72.27 / 25.4 * point);
-    m.emplace(QStringLiteral("dd"), 1238.0 / 1157 * point);
-    m.emplace(QStringLiteral("cc"), 12 * 1238.0 / 1157 * point);
-    m.emplace(QStringLiteral("sp"), point / 65536);
-    m.emplace(QStringLiteral("em"), 1);
-    m.emplace(QStringLiteral("ex"), 0.430555);
-    m.emplace(QStringLiteral("mu"), 1.0 / 18);
+MTStringMap<MTLength> buildLengthUnits() {
+    // A TeX point is 1/72.27 inch and the big point (bp) the point lengths are kept in; the rest are TeX's
+    // own ratios to them. The x-height is that of Computer Modern's roman, and the math unit an eighteenth
+    // of an em.
+    constexpr double point = MTLength::texPoint;
+    const auto fixed = [](double points) { return MTLength{points, MTLength::Unit::point}; };
+    const auto relative = [](double ems) { return MTLength{ems, MTLength::Unit::em}; };
+    MTStringMap<MTLength> m;
+    m.emplace(QStringLiteral("pt"), fixed(point));
+    m.emplace(QStringLiteral("pc"), fixed(12 * point));
+    m.emplace(QStringLiteral("in"), fixed(72));
+    m.emplace(QStringLiteral("bp"), fixed(1));
+    m.emplace(QStringLiteral("cm"), fixed(72 / 2.54));
+    m.emplace(QStringLiteral("mm"), fixed(72 / 25.4));
+    m.emplace(QStringLiteral("dd"), fixed(1238.0 / 1157 * point));
+    m.emplace(QStringLiteral("cc"), fixed(12 * 1238.0 / 1157 * point));
+    m.emplace(QStringLiteral("sp"), fixed(point / 65536));
+    m.emplace(QStringLiteral("em"), relative(1));
+    m.emplace(QStringLiteral("ex"), relative(0.430555));
+    m.emplace(QStringLiteral("mu"), relative(1.0 / 18));
     return m;
 }
 

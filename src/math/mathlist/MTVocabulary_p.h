@@ -12,6 +12,6 @@ MTStringMap<QString> buildAccents();
 MTStringMap<std::pair<QString, QString>> buildSupportedAccentedCharacters();
 MTStringMap<MTFontStyle> buildFontStyles();
 MTStringMap<QStringList> buildMatrixEnvs();
-MTStringMap<double> buildLengthUnits();
+MTStringMap<MTLength> buildLengthUnits();
 
 } // namespace zepla::math::detail

@@ -73,6 +73,8 @@ TextBlockView* inlineText(const QString& text, const QFont& font, const Style& s
 }
 
 // Items with their markers hanging in a column of their own, so a wrapped item lines up under its first word.
+// Each item is laid out in its own paragraph direction, as a paragraph of its text would be: the marker and
+// its column on the start side, the right one for an item in Arabic or Hebrew.
 TextBlockView* list(const QStringList& items, const QStringList& markers, const Style& style) {
     const QFont font = MarkdownFonts::body();
     const QFontMetricsF metrics(font);
@@ -87,17 +89,26 @@ TextBlockView* list(const QStringList& items, const QStringList& markers, const 
     QTextCharFormat markerFormat = charFormat(font);
     markerFormat.setForeground(Color::secondary(nullptr));
     for (qsizetype i = 0; i < items.size(); ++i) {
-        QTextBlockFormat format = spacedBlock();
-        format.setLeftMargin(indent);
-        format.setTextIndent(-indent);
-        format.setTabPositions({QTextOption::Tab(indent, QTextOption::LeftTab)});
-        format.setBottomMargin(i + 1 < items.size() ? itemSpacing : 0);
-        if (i == 0)
-            cursor.setBlockFormat(format);
-        else
-            cursor.insertBlock(format);
+        if (i > 0)
+            cursor.insertBlock();
         cursor.insertText(markers[i] + '\t', markerFormat);
         text.append(items[i], charFormat(font));
+        // The direction of the item's first strong character, the marker's being weak or neutral; a
+        // formula's image counts as neutral, as it does in a paragraph.
+        const bool rightToLeft = cursor.block().text().isRightToLeft();
+        QTextBlockFormat format = spacedBlock();
+        format.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        if (rightToLeft)
+            format.setRightMargin(indent);
+        else
+            format.setLeftMargin(indent);
+        // The first line reaches back over the margin, where the marker stands, and its text starts at the
+        // tab, measured from the start side.
+        format.setTextIndent(-indent);
+        format.setTabPositions(
+            {QTextOption::Tab(indent, rightToLeft ? QTextOption::RightTab : QTextOption::LeftTab)});
+        format.setBottomMargin(i + 1 < items.size() ? itemSpacing : 0);
+        cursor.setBlockFormat(format);
     }
     return new TextBlockView(std::move(document));
 }
@@ -153,16 +164,12 @@ TextBlockView* codeBlock(const QString& code) {
 }
 
 // The grid of a table: as many columns as its longest row, each as wide as its widest cell allows and never
-// narrower than its widest word or formula, the header in its own font with a divider under it. A piece of
-// a table has the whole table's columns and joins the pieces above and below it without a seam.
+// narrower than its widest word or formula, the header in its own font with a divider under it. One box
+// that scrolls sideways as a whole when it is wider than the answer.
 TextBlockView* table(const QStringList& header, const QList<QStringList>& rows, const Style& style) {
-    const TablePiece* piece = style.tablePiece;
-    qsizetype columns = piece ? piece->columns : 0;
-    columns = std::max(columns, header.size());
+    qsizetype columns = header.size();
     for (const QStringList& row : rows)
         columns = std::max(columns, row.size());
-    const bool joinsAbove = piece && piece->joinsAbove;
-    const bool joinsBelow = piece && piece->joinsBelow;
     const bool hasHeader = !header.isEmpty();
     const int rowCount = int(rows.size()) + (hasHeader ? 1 : 0);
 
@@ -186,7 +193,7 @@ TextBlockView* table(const QStringList& header, const QList<QStringList>& rows, 
             QTextTableCell cell = grid->cellAt(row, column);
             QTextTableCellFormat cellFormat;
             cellFormat.setRightPadding(column + 1 < columns ? columnGap : 0);
-            cellFormat.setBottomPadding(row + 1 < rowCount || joinsBelow ? rowGap : 0);
+            cellFormat.setBottomPadding(row + 1 < rowCount ? rowGap : 0);
             cellFormat.setTopPadding(row > 0 && hasHeader && row == 1 ? rowGap : 0);
             if (divider) {
                 cellFormat.setBottomBorder(1);
@@ -206,16 +213,12 @@ TextBlockView* table(const QStringList& header, const QList<QStringList>& rows, 
     for (qsizetype row = 0; row < rows.size(); ++row)
         fill(int(row) + (hasHeader ? 1 : 0), rows[row], MarkdownFonts::body(), false);
 
-    auto widths = std::make_shared<TableColumns>(*grid, columnGap, piece);
-    const TextBlockView::Decoration tint{
-        TextBlockView::Decoration::Kind::tint, tableOpacity, tableRadius, true, joinsAbove, joinsBelow};
-    auto* view = new TextBlockView(
-        std::move(document),
-        QMarginsF(tablePadding, joinsAbove ? 0 : tablePadding, tablePadding, joinsBelow ? 0 : tablePadding),
-        tint);
+    auto widths = std::make_shared<TableColumns>(*grid, columnGap);
+    const TextBlockView::Decoration tint{TextBlockView::Decoration::Kind::tint, tableOpacity, tableRadius,
+                                         true};
+    auto* view = new TextBlockView(std::move(document),
+                                   QMarginsF(tablePadding, tablePadding, tablePadding, tablePadding), tint);
     view->setWidthFitting([widths](qreal width) { widths->fit(width); });
-    if (piece)
-        piece->bounds->scrollTogether(*view->horizontalScrollBar());
     return view;
 }
 

@@ -148,35 +148,6 @@ qsizetype textLength(const QString& text) {
     return text.size();
 }
 
-qsizetype rowLength(const QStringList& row) {
-    qsizetype length = 0;
-    for (const QString& cell : row)
-        length += cell.size();
-    return length;
-}
-
-qsizetype columnsOf(const MarkdownBlock& table) {
-    qsizetype columns = table.header.size();
-    for (const QStringList& row : table.rows)
-        columns = std::max(columns, row.size());
-    return columns;
-}
-
-// Where each of the `count` pieces of a table lies in it, in the order splitIntoPieces gives them: runs of
-// rows, each run through the columns in groups. Pieces of rows of one group of columns join one another.
-std::vector<TablePiece> tablePieces(const MarkdownBlock& table, qsizetype count, const PieceLimits& limits) {
-    const qsizetype columns = columnsOf(table);
-    const qsizetype groups = std::max<qsizetype>(1, (columns + limits.items - 1) / limits.items);
-    const auto bounds = std::make_shared<TableBounds>(columns);
-    std::vector<TablePiece> pieces;
-    for (qsizetype index = 0; index < count; ++index) {
-        const qsizetype first = index % groups * limits.items;
-        pieces.push_back({bounds, first, std::min(limits.items, columns - first), groups == 1 && index > 0,
-                          groups == 1 && index + 1 < count});
-    }
-    return pieces;
-}
-
 } // namespace
 
 QList<MarkdownBlock> splitIntoPieces(const MarkdownBlock& block, const PieceLimits& limits) {
@@ -190,25 +161,10 @@ QList<MarkdownBlock> splitIntoPieces(const MarkdownBlock& block, const PieceLimi
             pieces.append(std::move(piece));
         }
         break;
-    case MarkdownBlock::Kind::table: {
-        const qsizetype columns = columnsOf(block);
-        // Columns in groups of `items`, each group's rows in runs of at most `cells` cells.
-        const qsizetype rowsPerPiece =
-            std::max<qsizetype>(1, limits.cells / std::clamp<qsizetype>(columns, 1, limits.items));
-        const QList<QList<QStringList>> rowParts =
-            block.rows.isEmpty() ? QList<QList<QStringList>>{{}}
-                                 : runs(block.rows, rowsPerPiece, limits.characters, rowLength);
-        for (qsizetype part = 0; part < rowParts.size(); ++part) {
-            for (qsizetype first = 0; first < columns; first += limits.items) {
-                QList<QStringList> rows;
-                for (const QStringList& row : rowParts[part])
-                    rows.append(row.mid(first, limits.items));
-                pieces.append(MarkdownBlock::table(
-                    part == 0 ? block.header.mid(first, limits.items) : QStringList(), rows));
-            }
-        }
+    case MarkdownBlock::Kind::table:
+        // One box, its header once and its columns sized from every row.
+        pieces.append(block);
         break;
-    }
     case MarkdownBlock::Kind::heading:
     case MarkdownBlock::Kind::paragraph:
     case MarkdownBlock::Kind::codeBlock:
@@ -261,12 +217,7 @@ std::vector<MarkdownContent::Piece> MarkdownContent::piecesOf(const QString& tex
     std::vector<Piece> pieces;
     for (const MarkdownBlock& block : markdown::MarkdownParser::parse(text)) {
         int number = 1;
-        QList<MarkdownBlock> parts = splitIntoPieces(block, pieceLimits);
-        const std::vector<TablePiece> table = block.kind == MarkdownBlock::Kind::table && parts.size() > 1
-                                                  ? tablePieces(block, parts.size(), pieceLimits)
-                                                  : std::vector<TablePiece>(size_t(parts.size()));
-        for (qsizetype index = 0; index < parts.size(); ++index) {
-            MarkdownBlock& part = parts[index];
+        for (MarkdownBlock& part : splitIntoPieces(block, pieceLimits)) {
             const int count = int(part.items.size());
             qsizetype characters = part.text.size();
             for (const QString& item : part.items)
@@ -275,15 +226,8 @@ std::vector<MarkdownContent::Piece> MarkdownContent::piecesOf(const QString& tex
             std::vector<std::pair<QString, qreal>> formulas;
             MarkdownBlockViews::forEachFormula(
                 part, [&](const QString& latex, qreal size) { formulas.emplace_back(latex, size); });
-            pieces.push_back({std::move(part),
-                              number,
-                              nullptr,
-                              lines,
-                              characters,
-                              std::move(formulas),
-                              0,
-                              {},
-                              table[size_t(index)]});
+            pieces.push_back(
+                {std::move(part), number, nullptr, lines, characters, std::move(formulas), 0, {}});
             number += count;
         }
     }
@@ -404,45 +348,12 @@ void MarkdownContent::takeFormula(const QString& key, const std::optional<QImage
 // typeset stay pending.
 QWidget* MarkdownContent::makeView(qsizetype index) {
     Piece& piece = m_pieces[size_t(index)];
-    const TableBounds* bounds = piece.table.bounds.get();
-    const quint64 generation = bounds ? bounds->generation() : 0;
-    const MarkdownBlockViews::Style style{m_color, devicePixelRatioF(), &piece.images,
-                                          bounds ? &piece.table : nullptr};
+    const MarkdownBlockViews::Style style{m_color, devicePixelRatioF(), &piece.images};
     QWidget* view = MarkdownBlockViews::blockView(piece.block, style, piece.firstNumber);
     view->setParent(this);
     piece.images.made.clear();
     piece.prepared = 0;
-    if (bounds && bounds->generation() != generation)
-        columnsWidened(index);
     return view;
-}
-
-// The table's pieces lie next to one another. Those measured already wait for the measuring to have gone
-// past the rest of the table, so that a table whose every piece widens a column is not measured over and
-// over.
-void MarkdownContent::columnsWidened(qsizetype index) {
-    const TableBounds* bounds = m_pieces[size_t(index)].table.bounds.get();
-    const bool measuring = m_measured.size() == m_pieces.size();
-    const auto again = [&](qsizetype other) {
-        const Piece& piece = m_pieces[size_t(other)];
-        if (piece.table.bounds.get() != bounds)
-            return false;
-        if (piece.view)
-            piece.view->update();
-        if (measuring && m_measured[size_t(other)]) {
-            m_measured[size_t(other)] = false;
-            ++m_unmeasured;
-            m_measureAgainFrom = std::min(m_measureAgainFrom, other);
-        }
-        return true;
-    };
-    for (qsizetype other = index - 1; other >= 0 && again(other); --other) {
-    }
-    for (qsizetype other = index + 1; other < qsizetype(m_pieces.size()) && again(other); ++other) {
-    }
-    // A view made on screen after the measuring was done has it start again.
-    if (m_unmeasured > 0 && m_width > 0 && !m_measureTimer.isActive())
-        m_measureTimer.start(SliceBudget::nextSliceDelay());
 }
 
 void MarkdownContent::keepView(qsizetype index) {
@@ -461,13 +372,9 @@ void MarkdownContent::remeasure() {
     m_measureTimer.stop();
     m_heights.assign(m_pieces.size(), 0);
     m_measured.assign(m_pieces.size(), false);
-    m_joined.resize(m_pieces.size());
-    for (size_t index = 0; index < m_pieces.size(); ++index)
-        m_joined[index] = m_pieces[index].table.joinsBelow;
     m_topsStale = true;
     m_unmeasured = qsizetype(m_pieces.size());
     m_measureNext = 0;
-    m_measureAgainFrom = std::numeric_limits<qsizetype>::max();
     if (m_width > 0) {
         // Views made already are measured at once, as a layout would ask them anyway.
         for (const qsizetype index : m_kept)
@@ -521,9 +428,6 @@ void MarkdownContent::measureSlice() {
         }
         measure(m_measureNext);
     }
-    if (m_measureNext == qsizetype(m_pieces.size()) && m_measureAgainFrom < m_measureNext) {
-        m_measureNext = std::exchange(m_measureAgainFrom, std::numeric_limits<qsizetype>::max());
-    }
     if (made || m_unmeasured == 0) {
         placeViews();
         updateGeometry();
@@ -550,7 +454,7 @@ const std::vector<int>& MarkdownContent::tops() const {
     qint64 y = 0;
     for (size_t index = 0; index < m_heights.size(); ++index) {
         m_tops[index] = int(std::min<qint64>(y, QWIDGETSIZE_MAX));
-        y += m_heights[index] + (m_joined[index] ? 0 : blockSpacing);
+        y += m_heights[index] + blockSpacing;
     }
     m_tops.back() = int(std::min<qint64>(y, QWIDGETSIZE_MAX));
     m_topsStale = false;
@@ -564,7 +468,7 @@ int MarkdownContent::heightForWidth(int width) const {
         return std::max(tops().back() - blockSpacing, 0);
     qint64 height = 0;
     for (const Piece& piece : m_pieces)
-        height += pieceHeight(piece, width) + (piece.table.joinsBelow ? 0 : blockSpacing);
+        height += pieceHeight(piece, width) + blockSpacing;
     return int(std::min<qint64>(std::max<qint64>(height - blockSpacing, 0), QWIDGETSIZE_MAX));
 }
 
@@ -642,7 +546,7 @@ void MarkdownContent::materialize() {
             measure(index);
             changed = changed || m_heights[size_t(index)] != estimate;
         }
-        y += m_heights[size_t(index)] + (m_joined[size_t(index)] ? 0 : blockSpacing);
+        y += m_heights[size_t(index)] + blockSpacing;
     }
     placeViews();
     if (changed)

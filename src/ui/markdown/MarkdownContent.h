@@ -4,7 +4,6 @@
 
 #include "markdown/MarkdownBlock.h"
 #include "ui/markdown/InlineMarkdown.h"
-#include "ui/markdown/TableColumns.h"
 
 #include <QColor>
 #include <QList>
@@ -12,7 +11,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,12 +20,11 @@ namespace zepla::ui {
 class SliceBudget;
 
 // How much one piece of an answer holds at most, so that making its view fits in a slice of time: text
-// characters (a longer line or formula is cut, or is a piece of its own), list items or table columns,
-// table cells, and formulas. A list item or table row longer than the characters is a piece of its own.
+// characters (a longer line or formula is cut, or is a piece of its own), list items, and formulas. A list
+// item longer than the characters is a piece of its own; a table is one piece however large.
 struct PieceLimits {
     qsizetype characters;
     qsizetype items;
-    qsizetype cells;
     qsizetype formulas;
 };
 
@@ -42,24 +39,21 @@ struct PieceLimits {
 // the event loop. A piece's formulas are typeset ahead of its view, as many in a slice as fit, so that no
 // piece holds a turn however many formulas it has. Blocks too big for one slice are cut into pieces within
 // pieceLimits: long texts at line ends (or at spaces within a longer line), never inside a formula, which
-// is found on the whole text of its block first; lists and tables by items, rows, columns and cells, the
-// numbering going on across pieces. The pieces of a table share their columns' widths (TableBounds): a
-// piece whose words or formulas widen a column has the table's other pieces laid out and measured again,
-// those before it once the measuring has gone past the table, so that each piece is measured about twice
-// at most; pieces of a table's rows join without a seam. A formula too large to typeset within a slice
-// (MathImageRenderer::typesetsInBackground) is typeset on a worker thread, in an answer of any size: its
-// piece shows a placeholder in its place until the image comes, and is then made and measured again. What
-// an answer held is let go on a worker thread, since freeing the pieces of megabytes takes longer than a
-// frame.
+// is found on the whole text of its block first; lists by items, the numbering going on across pieces. A
+// table is never cut: it is one box with its header once, its columns sized from all its rows, scrolled
+// sideways as a whole (its formulas are typeset ahead in slices all the same). A formula too large to
+// typeset within a slice (MathImageRenderer::typesetsInBackground) is typeset on a worker thread, in an
+// answer of any size: its piece shows a placeholder in its place until the image comes, and is then made
+// and measured again. What an answer held is let go on a worker thread, since freeing the pieces of
+// megabytes takes longer than a frame.
 class MarkdownContent : public QWidget {
     Q_OBJECT
 public:
     static constexpr int blockSpacing = 6;
     static constexpr qsizetype pieceCharacters = 4 * 1024;
     static constexpr qsizetype pieceItems = 50;
-    static constexpr qsizetype pieceCells = 100;
     static constexpr qsizetype pieceFormulas = 64;
-    static constexpr PieceLimits pieceLimits{pieceCharacters, pieceItems, pieceCells, pieceFormulas};
+    static constexpr PieceLimits pieceLimits{pieceCharacters, pieceItems, pieceFormulas};
     static constexpr qsizetype eagerPieces = 300;
     static constexpr qsizetype eagerCharacters = 32 * 1024;
     static constexpr qsizetype eagerFormulas = 150;
@@ -105,8 +99,6 @@ private:
         std::vector<std::pair<QString, qreal>> formulas;
         qsizetype prepared = 0;
         FormulaImages images;
-        // For a piece of a table shown in pieces, where it lies in the table.
-        TablePiece table;
     };
 
     static std::vector<Piece> piecesOf(const QString& text);
@@ -129,9 +121,6 @@ private:
     // and the first text of a window each take a while, as their fonts load then).
     bool readyForView(Piece& piece, const SliceBudget& budget);
     QWidget* makeView(qsizetype index);
-    // The piece's view widened the columns of its table: the table's other pieces are drawn and measured
-    // again.
-    void columnsWidened(qsizetype index);
     // Makes the piece's view and keeps it until dropped.
     void keepView(qsizetype index);
     void dropView(qsizetype index);
@@ -156,8 +145,6 @@ private:
     // beside the pieces, so that adding the heights up never walks through the pieces of a long answer.
     std::vector<int> m_heights;
     std::vector<bool> m_measured;
-    // For each piece, whether the next one goes on from it without the spacing between blocks.
-    std::vector<bool> m_joined;
     mutable std::vector<int> m_tops;
     mutable bool m_topsStale = true;
     // The pieces that have views, in no order.
@@ -169,8 +156,6 @@ private:
     // Formulas of the pieces typeset on a worker thread, counted once per piece that waits for one.
     qsizetype m_pendingFormulas = 0;
     qsizetype m_measureNext = 0;
-    // The first piece measured already that is to be measured again once the measuring reaches the end.
-    qsizetype m_measureAgainFrom = std::numeric_limits<qsizetype>::max();
     bool m_materializeQueued = false;
     QRect m_visible;
     // Runs the measuring slices one per timer turn, so that events queued meanwhile (painting, input, other

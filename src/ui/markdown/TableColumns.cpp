@@ -4,8 +4,8 @@
 #include "ui/markdown/InlineFormulaObject.h"
 
 #include <QFontMetricsF>
-#include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -59,42 +59,9 @@ Extent measure(const QTextBlock& block) {
 
 } // namespace
 
-TableBounds::TableBounds(qsizetype columns)
-    : m_least(std::size_t(columns), 0), m_natural(std::size_t(columns), 0) {}
-
-void TableBounds::widen(qsizetype first, const std::vector<qreal>& least, const std::vector<qreal>& natural) {
-    bool grew = false;
-    for (std::size_t column = 0; column < least.size() && first + qsizetype(column) < columns(); ++column) {
-        const std::size_t at = std::size_t(first) + column;
-        grew = grew || least[column] > m_least[at] || natural[column] > m_natural[at];
-        m_least[at] = std::max(m_least[at], least[column]);
-        m_natural[at] = std::max(m_natural[at], natural[column]);
-    }
-    if (grew)
-        ++m_generation;
-}
-
-void TableBounds::scrollTogether(QScrollBar& bar) {
-    m_bars.push_back(&bar);
-    QObject::connect(&bar, &QObject::destroyed, [self = shared_from_this(), at = &bar] {
-        self->m_bars.erase(std::find(self->m_bars.begin(), self->m_bars.end(), at));
-    });
-    // A bar takes the shared offset once it has its range; the reader moving a bar moves the others (its
-    // value clamped to a new range moves none).
-    QObject::connect(&bar, &QScrollBar::rangeChanged, &bar, [this, at = &bar] { at->setValue(m_scroll); });
-    QObject::connect(&bar, &QScrollBar::actionTriggered, &bar, [this, at = &bar] {
-        m_scroll = at->sliderPosition();
-        for (QScrollBar* other : m_bars) {
-            if (other != at)
-                other->setValue(m_scroll);
-        }
-    });
-}
-
-TableColumns::TableColumns(QTextTable& table, qreal gap, const TablePiece* piece)
-    : m_table(&table), m_shared(piece ? piece->bounds : nullptr),
-      m_firstColumn(piece ? piece->firstColumn : 0), m_least(std::size_t(table.columns()), 0),
-      m_natural(std::size_t(table.columns()), 0), m_drop(std::size_t(table.rows() * table.columns()), 0) {
+TableColumns::TableColumns(QTextTable& table, qreal gap)
+    : m_table(&table), m_least(std::size_t(table.columns()), 0), m_natural(std::size_t(table.columns()), 0),
+      m_drop(std::size_t(table.rows() * table.columns()), 0) {
     for (int row = 0; row < table.rows(); ++row) {
         for (int column = 0; column < table.columns(); ++column) {
             QTextTableCell cell = table.cellAt(row, column);
@@ -119,17 +86,9 @@ TableColumns::TableColumns(QTextTable& table, qreal gap, const TablePiece* piece
             }
         }
     }
-    if (m_shared)
-        m_shared->widen(m_firstColumn, m_least, m_natural);
 }
 
 void TableColumns::fit(qreal width) {
-    if (m_shared) {
-        for (std::size_t column = 0; column < m_least.size(); ++column) {
-            m_least[column] = m_shared->least(m_firstColumn + qsizetype(column));
-            m_natural[column] = m_shared->natural(m_firstColumn + qsizetype(column));
-        }
-    }
     const qreal least = std::accumulate(m_least.begin(), m_least.end(), qreal(0));
     const qreal natural = std::accumulate(m_natural.begin(), m_natural.end(), qreal(0));
     // Each column between its bounds in proportion to what it would take beyond its least width.
@@ -155,6 +114,10 @@ void TableColumns::alignBaselines(qreal width) {
     QTextDocument* document = m_table->document();
     document->setTextWidth(width);
     const int columns = m_table->columns();
+    // The paddings change as one edit, laid out once at its end rather than once for each cell, however
+    // many rows the table has; a row's baselines do not depend on the paddings of the rows above it.
+    QTextCursor edit(document);
+    edit.beginEditBlock();
     for (int row = 0; row < m_table->rows(); ++row) {
         // The first line's baseline of each cell below the cell's top, without the drop given before.
         std::vector<qreal> baselines(std::size_t(columns), -1);
@@ -180,6 +143,7 @@ void TableColumns::alignBaselines(qreal width) {
             cell.setFormat(format);
         }
     }
+    edit.endEditBlock();
 }
 
 } // namespace zepla::ui

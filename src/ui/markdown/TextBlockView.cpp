@@ -84,21 +84,16 @@ void TextBlockView::resizeEvent(QResizeEvent*) {
 }
 
 void TextBlockView::paintEvent(QPaintEvent*) {
-    // Columns widened by another piece of the table change the overflow without a resize.
-    const int overflow = int(std::ceil(layOutAt(width())));
-    if ((overflow >= 1) != m_scrollBar->isVisibleTo(this) ||
-        (overflow >= 1 && overflow != m_scrollBar->maximum()))
-        placeScrollBar();
+    // Asking the height at another width laid the text out at that width: back to the view's own.
+    layOutAt(width());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_decoration.kind == Decoration::Kind::tint) {
         qreal right = width();
         if (m_decoration.hugsText)
             right = std::min<qreal>(right, m_document->idealWidth() + m_padding.left() + m_padding.right());
-        const qreal top = m_decoration.opensAbove ? -m_decoration.radius : 0;
-        const qreal bottom = height() + (m_decoration.opensBelow ? m_decoration.radius : 0);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(0, top, right, bottom - top), m_decoration.radius, m_decoration.radius);
+        shape.addRoundedRect(QRectF(0, 0, right, height()), m_decoration.radius, m_decoration.radius);
         painter.fillPath(shape, Color::primary(this, m_decoration.opacity));
     } else if (m_decoration.kind == Decoration::Kind::quoteBar) {
         QPainterPath bar;

@@ -24,10 +24,6 @@ struct BlockDecoration {
     qreal radius = 0;
     // tint: as wide as the text needs rather than the whole width.
     bool hugsText = false;
-    // tint: goes on past the top or the bottom edge, with no rounded corners there (a piece of a table that
-    // goes on in the piece above or below).
-    bool opensAbove = false;
-    bool opensBelow = false;
 };
 
 class TextBlockView : public QWidget {
@@ -41,8 +37,7 @@ public:
                   QWidget* parent = nullptr);
 
     QTextDocument* document() const { return m_document.get(); }
-    // Called with the text width before the text is laid out or drawn (a table fits its columns, which may
-    // have widened meanwhile with the rest of the table they are a piece of).
+    // Called with the text width before the text is laid out (a table fits its columns).
     void setWidthFitting(std::function<void(qreal textWidth)> fit) { m_fitToWidth = std::move(fit); }
     QScrollBar* horizontalScrollBar() const { return m_scrollBar; }
 

@@ -85,7 +85,8 @@ inline bool equalAtoms(const MTMathAtom* a, const MTMathAtom* b, QString* why, c
         for (std::size_t r = 0; r < ta->cells().size(); ++r) {
             if (ta->cells()[r].size() != tb->cells()[r].size())
                 return differ(why, path, QStringLiteral("cell count in row %1").arg(r));
-            if (!qFuzzyCompare(1 + ta->rowSpacing(int(r)), 1 + tb->rowSpacing(int(r))))
+            if (ta->rowSpacing(int(r)).unit != tb->rowSpacing(int(r)).unit ||
+                !qFuzzyCompare(1 + ta->rowSpacing(int(r)).value, 1 + tb->rowSpacing(int(r)).value))
                 return differ(why, path, QStringLiteral("space below row %1").arg(r));
             for (std::size_t c = 0; c < ta->cells()[r].size(); ++c)
                 if (!equalLists(ta->cells()[r][c].get(), tb->cells()[r][c].get(), why,

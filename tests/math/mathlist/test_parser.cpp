@@ -12,6 +12,8 @@
 
 using namespace zepla::math;
 
+Q_DECLARE_METATYPE(zepla::math::MTLength)
+
 namespace {
 
 using T = MTMathAtomType;
@@ -301,12 +303,12 @@ private slots:
 
     // Row endings as TeX reads them, in every matrix and alignment environment and in a table without one:
     // a last row separator, with or without blanks after it, opens no row; the star of "\\*" is no
-    // content; "\\[<length>]" puts that length below its row (in ems of 10-point text, as LaTeX sets it)
-    // and leaves nothing in the cells.
+    // content; "\\[<length>]" puts that length below its row (the units TeX fixes in points, em, ex and mu
+    // in ems of the font the formula is set in) and leaves nothing in the cells.
     void rowEndings_data() {
         QTest::addColumn<QString>("latex");
-        QTest::addColumn<double>("below0");
-        QTest::addColumn<double>("below1");
+        QTest::addColumn<MTLength>("below0");
+        QTest::addColumn<MTLength>("below1");
         QTest::addColumn<QString>("content");
         // Two rows in each environment's shape: A is the first row, B the second.
         const QList<std::pair<QString, std::pair<QString, QString>>> environments = {
@@ -318,32 +320,35 @@ private slots:
             {"displaylines", {"a", "b"}},      {"eqnarray", {"a &=& b", "c &=& d"}},
             {"cases", {"1 & x>0", "0 & x<0"}}, {"", {"a & b", "c & d"}},
         };
-        const double pt = 0.1;
-        const QList<std::tuple<const char*, QString, double, double>> forms = {
-            {"plain", "A \\\\ B", 0, 0},
-            {"trailing", "A \\\\ B \\\\", 0, 0},
-            {"trailing with blanks", "A \\\\ B \\\\ \n  ", 0, 0},
-            {"trailing cr", "A \\cr B \\cr", 0, 0},
-            {"4pt", "A \\\\[4pt] B", 4 * pt, 0},
-            {"spaced length", "A \\\\ [ 4 pt ] B", 4 * pt, 0},
-            {"trailing 4pt", "A \\\\ B \\\\[4pt]", 0, 4 * pt},
-            {"star", "A \\\\* B", 0, 0},
-            {"star and length", "A \\\\ *[4pt] B", 4 * pt, 0},
-            {"trailing star", "A \\\\ B \\\\*", 0, 0},
-            {"negative", "A \\\\[-2pt] B", -2 * pt, 0},
-            {"em", "A \\\\[1.5em] B", 1.5, 0},
-            {"ex", "A \\\\[1ex] B", 0.430555, 0},
-            {"mm", "A \\\\[2mm] B", 2 * 72.27 / 25.4 * pt, 0},
-            {"cm", "A \\\\[1cm] B", 72.27 / 2.54 * pt, 0},
-            {"in", "A \\\\[.5in] B", 0.5 * 72.27 * pt, 0},
-            {"bp", "A \\\\[72bp] B", 72.27 * pt, 0},
-            {"pc", "A \\\\[1pc] B", 12 * pt, 0},
-            {"dd", "A \\\\[1157dd] B", 1238 * pt, 0},
-            {"cc", "A \\\\[1cc] B", 12 * 1238.0 / 1157 * pt, 0},
-            {"sp", "A \\\\[65536sp] B", pt, 0},
-            {"mu", "A \\\\[18mu] B", 1, 0},
-            {"decimal comma", "A \\\\[2,5pt] B", 2.5 * pt, 0},
-            {"capitals", "A \\\\[3PT] B", 3 * pt, 0},
+        // A TeX point is 1/72.27 inch, the points lengths are kept in 1/72.
+        const auto pt = [](double points) { return MTLength{points * 72 / 72.27, MTLength::Unit::point}; };
+        const auto em = [](double ems) { return MTLength{ems, MTLength::Unit::em}; };
+        const MTLength none;
+        const QList<std::tuple<const char*, QString, MTLength, MTLength>> forms = {
+            {"plain", "A \\\\ B", none, none},
+            {"trailing", "A \\\\ B \\\\", none, none},
+            {"trailing with blanks", "A \\\\ B \\\\ \n  ", none, none},
+            {"trailing cr", "A \\cr B \\cr", none, none},
+            {"4pt", "A \\\\[4pt] B", pt(4), none},
+            {"spaced length", "A \\\\ [ 4 pt ] B", pt(4), none},
+            {"trailing 4pt", "A \\\\ B \\\\[4pt]", none, pt(4)},
+            {"star", "A \\\\* B", none, none},
+            {"star and length", "A \\\\ *[4pt] B", pt(4), none},
+            {"trailing star", "A \\\\ B \\\\*", none, none},
+            {"negative", "A \\\\[-2pt] B", pt(-2), none},
+            {"em", "A \\\\[1.5em] B", em(1.5), none},
+            {"ex", "A \\\\[1ex] B", em(0.430555), none},
+            {"mm", "A \\\\[2mm] B", pt(2 * 72.27 / 25.4), none},
+            {"cm", "A \\\\[1cm] B", pt(72.27 / 2.54), none},
+            {"in", "A \\\\[.5in] B", pt(0.5 * 72.27), none},
+            {"bp", "A \\\\[72bp] B", pt(72.27), none},
+            {"pc", "A \\\\[1pc] B", pt(12), none},
+            {"dd", "A \\\\[1157dd] B", pt(1238), none},
+            {"cc", "A \\\\[1cc] B", pt(12 * 1238.0 / 1157), none},
+            {"sp", "A \\\\[65536sp] B", pt(1), none},
+            {"mu", "A \\\\[18mu] B", em(1), none},
+            {"decimal comma", "A \\\\[2,5pt] B", pt(2.5), none},
+            {"capitals", "A \\\\[3PT] B", pt(3), none},
         };
         for (const auto& [env, rows] : environments) {
             for (const auto& [form, body, below0, below1] : forms) {
@@ -360,8 +365,8 @@ private slots:
 
     void rowEndings() {
         QFETCH(QString, latex);
-        QFETCH(double, below0);
-        QFETCH(double, below1);
+        QFETCH(MTLength, below0);
+        QFETCH(MTLength, below1);
         const MTMathListPtr list = parse(latex);
         QVERIFY(list);
         // The table itself, inside the delimiters of a delimited environment.
@@ -374,8 +379,10 @@ private slots:
         }
         QVERIFY(table);
         QCOMPARE(table->numRows(), 2);
-        QCOMPARE(table->rowSpacing(0), below0);
-        QCOMPARE(table->rowSpacing(1), below1);
+        QCOMPARE(table->rowSpacing(0).unit, below0.unit);
+        QCOMPARE(table->rowSpacing(0).value, below0.value);
+        QCOMPARE(table->rowSpacing(1).unit, below1.unit);
+        QCOMPARE(table->rowSpacing(1).value, below1.value);
         // The cells hold the rows' atoms and nothing of a length.
         QFETCH(QString, content);
         QString nuclei;
@@ -395,7 +402,7 @@ private slots:
             const auto table = at<MTMathTable>(parse(latex), 0);
             QVERIFY2(table, qPrintable(latex));
             QCOMPARE(table->numRows(), 2);
-            QCOMPARE(table->rowSpacing(0), 0.0);
+            QVERIFY(table->rowSpacing(0).isZero());
             QCOMPARE(table->cells()[1][0]->atoms().at(1)->nucleus(), QString("["));
         }
     }
@@ -467,6 +474,24 @@ private slots:
         QCOMPARE(single->atoms()[0]->fontStyle(), MTFontStyle::blackboard);
         QVERIFY(single->atoms()[0]->superScript());
         QCOMPARE(single->atoms()[0]->superScript()->atoms()[0]->fontStyle(), MTFontStyle::defaultStyle);
+        // An accent's argument keeps the style its own commands set, and the one around it.
+        const QList<std::tuple<const char*, MTFontStyle, MTFontStyle>> accents = {
+            {"\\hat{\\mathbf{n}}", MTFontStyle::defaultStyle, MTFontStyle::bold},
+            {"\\vec{\\mathbf{F}}", MTFontStyle::defaultStyle, MTFontStyle::bold},
+            {"\\bar{\\mathbb{R}}", MTFontStyle::defaultStyle, MTFontStyle::blackboard},
+            {"\\tilde{\\mathcal{L}}", MTFontStyle::defaultStyle, MTFontStyle::caligraphic},
+            {"\\dot{\\mathbf{x}}", MTFontStyle::defaultStyle, MTFontStyle::bold},
+            {"\\hat{\\mathrm{x}}", MTFontStyle::defaultStyle, MTFontStyle::roman},
+            {"\\mathbf{\\hat{n}}", MTFontStyle::bold, MTFontStyle::bold},
+            {"\\mathbf{\\hat{\\mathrm{x}}}", MTFontStyle::bold, MTFontStyle::roman},
+            {"\\text{\\hat{x}}", MTFontStyle::roman, MTFontStyle::roman},
+        };
+        for (const auto& [latex, accentStyle, letterStyle] : accents) {
+            const auto accent = at<MTAccent>(parse(latex), 0);
+            QVERIFY2(accent, latex);
+            QCOMPARE(accent->fontStyle(), accentStyle);
+            QCOMPARE(accent->innerList()->atoms().at(0)->fontStyle(), letterStyle);
+        }
         // Inside \text, a nested font command turns spaces off again.
         auto nested = parse("\\text{a \\mathrm{b c} d}");
         QCOMPARE(nested->size(), std::size_t(6)); // a, space, b, c, space, d

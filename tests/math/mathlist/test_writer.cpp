@@ -107,12 +107,17 @@ private slots:
             "\\begin{aligned}a&=b\\\\ c&=d\\end{aligned}");
         row("\\begin{eqnarray} a & = & b \\end{eqnarray}", "\\begin{eqnarray}a&=&b\\end{eqnarray}");
         row("a & b \\\\ c", "a&b\\\\ c");
-        // The space below a row goes back in ems; a trailing row ending opens no row to write.
-        row("\\begin{matrix} a \\\\[4pt] b \\\\ \\end{matrix}", "\\begin{matrix}a\\\\[0.4em] b\\end{matrix}");
+        // The space below a row goes back in TeX points, or in ems for the units of the font; a trailing row
+        // ending opens no row to write.
+        row("\\begin{matrix} a \\\\[4pt] b \\\\ \\end{matrix}", "\\begin{matrix}a\\\\[4pt] b\\end{matrix}");
         row("\\begin{gather} a \\\\ b \\\\[2mm] \\end{gather}",
-            "\\begin{gather}a\\\\ b\\\\[0.5690551181em] \\end{gather}");
+            "\\begin{gather}a\\\\ b\\\\[5.690551181pt] \\end{gather}");
+        row("\\begin{matrix} a \\\\[1.5ex] b \\end{matrix}",
+            "\\begin{matrix}a\\\\[0.6458325em] b\\end{matrix}");
         row("x^2^3", "x^{2}{}^{3}");
         row("\\hat{x}\\vec v", "\\hat{x}\\vec{v}");
+        row("\\hat{\\mathbf{n}}\\bar{\\mathbb{R}}", "\\hat{\\mathbf{n}}\\bar{\\mathbb{R}}");
+        row("\\mathbf{\\hat{n}}", "\\mathbf{\\hat{\\mathbf{n}}}");
         row("\\widehat{x}", "\\widehat{x}");
         row("\\widetilde{xy}\\tilde{x}", "\\widetilde{xy}\\tilde{x}");
         row("\\overline{x}\\underline{y}", "\\overline{x}\\underline{y}");

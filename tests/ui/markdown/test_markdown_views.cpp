@@ -210,7 +210,7 @@ QString largeFormula(qsizetype bytes) {
 }
 
 // A table of `rows` rows of words and formulas whose widest word and widest cell come in its last rows, so
-// that its first pieces alone would give it narrower columns.
+// that its first rows alone would give it narrower columns.
 QString tableWithItsWidestCellsLast(int rows) {
     QString table =
         QStringLiteral("Before the table.\n\n| Name | Formula | Unit | Note |\n|---|---|---|---|\n");
@@ -226,22 +226,22 @@ QString tableWithItsWidestCellsLast(int rows) {
     return table + QStringLiteral("\nAfter the table.");
 }
 
-// The views of an answer's table pieces that exist now, in order.
-QList<TextBlockView*> tablePiecesShown(const MarkdownContent& content) {
-    QList<TextBlockView*> pieces;
+// The views of an answer's tables that exist now, in order.
+QList<TextBlockView*> tablesShown(const MarkdownContent& content) {
+    QList<TextBlockView*> tables;
     for (QWidget* view : content.blockViews())
         if (auto* text = qobject_cast<TextBlockView*>(view); text && tableOf(text->document()))
-            pieces << text;
-    return pieces;
+            tables << text;
+    return tables;
 }
 
-// Where each column of a table piece starts, in the answer's coordinates, as the piece is scrolled now.
-QList<qreal> columnLefts(const TextBlockView& piece) {
-    QTextTable* table = tableOf(piece.document());
+// Where each column of a table starts, in the answer's coordinates, as the table is scrolled now.
+QList<qreal> columnLefts(const TextBlockView& view) {
+    QTextTable* table = tableOf(view.document());
     QList<qreal> lefts;
     for (int column = 0; column < table->columns(); ++column)
-        lefts << piece.x() - piece.horizontalScrollBar()->value() +
-                     piece.document()
+        lefts << view.x() - view.horizontalScrollBar()->value() +
+                     view.document()
                          ->documentLayout()
                          ->blockBoundingRect(table->cellAt(0, column).firstCursorPosition().block())
                          .x();
@@ -444,6 +444,75 @@ private slots:
         QCOMPARE(bullets, (QStringList{"•\ta", "•\tb"}));
     }
 
+    // A list item is laid out in its own paragraph direction, whole: drawn as a list, its text is the ink of
+    // the same text drawn as a paragraph, moved off the start side by the markers' column, and its marker
+    // stands in that column (on the right for Arabic and Hebrew), however the items of a list mix.
+    void listItemsKeepTheirParagraphDirection_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("numbered");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("Arabic bullet") << QString::fromUtf8("العنصر الأول") << false << true;
+        QTest::newRow("Hebrew number") << QString::fromUtf8("פריט ראשון") << true << true;
+        QTest::newRow("Arabic after a formula") << QString::fromUtf8("$x$ العنصر") << true << true;
+        QTest::newRow("English bullet") << QStringLiteral("first item") << false << false;
+    }
+    void listItemsKeepTheirParagraphDirection() {
+        QVERIFY(pinned);
+        QFETCH(QString, item);
+        QFETCH(bool, numbered);
+        QFETCH(bool, rightToLeft);
+        using zepla::markdown::MarkdownBlock;
+        const int width = 300;
+        // The item in a list of two, the other item of the other direction.
+        const QString other = rightToLeft ? QStringLiteral("other") : QString::fromUtf8("آخر");
+        const MarkdownBlock list =
+            numbered ? MarkdownBlock::numberedList({item, other}) : MarkdownBlock::bulletList({item, other});
+        const MarkdownBlockViews::Style style{Qt::black};
+        const auto drawn = [&](const MarkdownBlock& block) {
+            std::unique_ptr<QWidget> view(MarkdownBlockViews::blockView(block, style));
+            view->resize(width, view->heightForWidth(width));
+            return view->grab().toImage();
+        };
+        const QImage listImage = drawn(list);
+        const QImage paragraphImage = drawn(MarkdownBlock::paragraph(item));
+        const int lineHeight = paragraphImage.height();
+        // The columns of a band of rows that hold ink.
+        const auto inkColumns = [](const QImage& image, int top, int bottom) {
+            QList<int> columns;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = top; y < std::min(bottom, image.height()); ++y)
+                    if (image.pixelColor(x, y).lightness() < 200) {
+                        columns << x;
+                        break;
+                    }
+            return columns;
+        };
+        const QList<int> text = inkColumns(paragraphImage, 0, lineHeight);
+        QVERIFY(!text.isEmpty());
+        const QList<int> row = inkColumns(listImage, 0, lineHeight);
+        const QFontMetricsF metrics(MarkdownFonts::body());
+        const int indent = int(std::ceil(metrics.horizontalAdvance(numbered ? "2." : "•") + 6));
+        const int shift = rightToLeft ? -indent : indent;
+        QList<int> textInList, marker;
+        for (const int x : row)
+            ((rightToLeft ? x >= width - indent : x < indent) ? marker : textInList) << x;
+        QVERIFY2(!marker.isEmpty(), "no marker on the item's start side");
+        QVERIFY2(std::abs(textInList.front() - (text.front() + shift)) <= 1 &&
+                     std::abs(textInList.back() - (text.back() + shift)) <= 1,
+                 qPrintable(QStringLiteral("the item's ink spans %1..%2, the paragraph's %3..%4 moved by %5")
+                                .arg(textInList.front())
+                                .arg(textInList.back())
+                                .arg(text.front())
+                                .arg(text.back())
+                                .arg(shift)));
+        QCOMPARE(textInList.size(), text.size());
+        // The other item has its marker on its own start side.
+        const QList<int> otherRow =
+            inkColumns(listImage, listImage.height() - lineHeight, listImage.height());
+        QVERIFY(!otherRow.isEmpty());
+        QVERIFY(rightToLeft ? otherRow.front() < indent : otherRow.back() >= width - indent);
+    }
+
     void raggedTablesTakeTheirLongestRow() {
         auto view = content(QStringLiteral("| A | B |\n|---|---|\n| 1 | 2 | 3 |\n| 4 |"));
         QTextDocument* document = documentOf(view->blockViews().front());
@@ -588,90 +657,70 @@ private slots:
         QVERIFY(text->findChild<QScrollBar*>()->isVisible());
     }
 
-    // A table too long for one piece is laid out in pieces with one set of column widths: every column
-    // starts at the same place in every piece, however late in the table its widest word or formula comes,
-    // and the pieces lie one on the other as one table, its header shown once. A long answer too, whose
-    // views are made as they are scrolled to.
-    void piecesOfATableShareItsColumns_data() {
-        QTest::addColumn<int>("width");
+    // A table is one box however wide or long: one view, its header once in its first row, every row and
+    // column in it, its columns sized from all its rows (the widest word, in the last rows, sets the first
+    // column), and one bar under it when it is wider than the answer. A long answer too, whose views are
+    // made as they are scrolled to.
+    void aTableIsOneBoxHoweverWideOrLong_data() {
+        QTest::addColumn<QString>("answer");
         QTest::addColumn<int>("rows");
-        QTest::newRow("40 rows in the panel's default width") << 380 << 40;
-        QTest::newRow("40 rows in the narrowest panel") << 220 << 40;
-        QTest::newRow("1,500 rows, a long answer") << 380 << 1500;
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("scrolls");
+        const auto wide = [](int rows, int columns) {
+            QString header, separator, body;
+            for (int column = 0; column < columns; ++column) {
+                header += QStringLiteral("| Name%1 ").arg(column);
+                separator += QStringLiteral("|---");
+            }
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < columns; ++column)
+                    body += QStringLiteral("| $x_{%1}$ r%1c%2 ").arg(row).arg(column);
+                body += "|\n";
+            }
+            return header + "|\n" + separator + "|\n" + body;
+        };
+        QTest::newRow("31 rows of 10") << wide(31, 10) << 31 << 10 << true;
+        QTest::newRow("55 columns") << wide(4, 55) << 4 << 55 << true;
+        QTest::newRow("40 rows in the panel's width") << tableWithItsWidestCellsLast(40) << 40 << 4 << false;
+        QTest::newRow("1,500 rows, a long answer") << tableWithItsWidestCellsLast(1500) << 1500 << 4 << false;
     }
-    void piecesOfATableShareItsColumns() {
+    void aTableIsOneBoxHoweverWideOrLong() {
         QVERIFY(pinned);
-        QFETCH(int, width);
+        QFETCH(QString, answer);
         QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(bool, scrolls);
         QScrollArea area;
         area.setWidgetResizable(true);
         area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area.resize(width + area.verticalScrollBar()->sizeHint().width(), 900);
-        auto* view = new MarkdownContent(tableWithItsWidestCellsLast(rows), Qt::black);
+        area.resize(380 + area.verticalScrollBar()->sizeHint().width(), 900);
+        auto* view = new MarkdownContent(answer, Qt::black);
         area.setWidget(view);
         area.show();
-        QTRY_VERIFY(view->isComplete() && tablePiecesShown(*view).size() > 1);
-
-        const auto checkPieces = [&](QList<qreal>& lefts, qreal& tableWidth) {
-            const QList<TextBlockView*> pieces = tablePiecesShown(*view);
-            for (qsizetype index = 0; index < pieces.size(); ++index) {
-                const TextBlockView& piece = *pieces[index];
-                QCOMPARE(tableOf(piece.document())->columns(), 4);
-                if (lefts.isEmpty()) {
-                    lefts = columnLefts(piece);
-                    tableWidth = piece.document()->size().width();
-                }
-                QCOMPARE(columnLefts(piece), lefts);
-                QCOMPARE(piece.document()->size().width(), tableWidth);
-                if (index > 0)
-                    QCOMPARE(piece.y(), pieces[index - 1]->geometry().bottom() + 1);
-            }
-        };
-        QList<qreal> lefts;
-        qreal tableWidth = 0;
-        checkPieces(lefts, tableWidth);
-        // The widest words of the last rows set the columns of the first piece.
-        const TextBlockView& first = *tablePiecesShown(*view).front();
-        const qreal nameWidth =
-            QFontMetricsF(MarkdownFonts::body()).horizontalAdvance(QStringLiteral("Extraordinarilylongname"));
-        QVERIFY2(lefts[1] - lefts[0] >= nameWidth,
-                 qPrintable(QStringLiteral("%1 for a name of %2").arg(lefts[1] - lefts[0]).arg(nameWidth)));
-        QCOMPARE(tableOf(first.document())->cellAt(0, 0).firstCursorPosition().block().text(),
-                 QStringLiteral("Name"));
-        for (TextBlockView* piece : tablePiecesShown(*view).mid(1))
-            QVERIFY(tableOf(piece->document())->cellAt(0, 0).firstCursorPosition().block().text() != "Name");
-
-        area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
-        QTRY_VERIFY(!tablePiecesShown(*view).isEmpty() &&
-                    tablePiecesShown(*view).back()->geometry().bottom() > area.verticalScrollBar()->value());
-        checkPieces(lefts, tableWidth);
-    }
-
-    // The pieces of a table wider than the answer scroll sideways together: each has the same range, and
-    // moving the bar of one moves the others, so that the columns stay one under the other.
-    void piecesOfAWideTableScrollTogether() {
-        QVERIFY(pinned);
-        QString table = QStringLiteral("| A | B | C | D |\n|---|---|---|---|\n");
-        for (int row = 0; row < 40; ++row)
-            table +=
-                QStringLiteral("| Incomprehensibilities | $\\sum_{k=0}^{%1} k^2$ | Counterrevolutionaries | "
-                               "Uncharacteristically |\n")
-                    .arg(row);
-        auto view = content(table, 220);
-        const QList<TextBlockView*> pieces = tablePiecesShown(*view);
-        QVERIFY(pieces.size() > 1);
-        for (TextBlockView* piece : pieces) {
-            QVERIFY(piece->horizontalScrollBar()->isVisible());
-            QCOMPARE(piece->horizontalScrollBar()->maximum(),
-                     pieces.front()->horizontalScrollBar()->maximum());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isComplete() && !tablesShown(*view).isEmpty(),
+                                 testsupport::hangGuardMs);
+        QCOMPARE(tablesShown(*view).size(), 1);
+        TextBlockView& box = *tablesShown(*view).front();
+        QTextTable* table = tableOf(box.document());
+        QCOMPARE(table->rows(), rows + 1);
+        QCOMPARE(table->columns(), columns);
+        QVERIFY(table->cellAt(0, 0).firstCursorPosition().block().text().startsWith("Name"));
+        for (int row = 1; row <= rows; ++row)
+            QVERIFY(!table->cellAt(row, 0).firstCursorPosition().block().text().startsWith("Name"));
+        QCOMPARE(box.findChildren<QScrollBar*>().size(), 1);
+        if (columns == 4) {
+            const qreal nameWidth = QFontMetricsF(MarkdownFonts::body())
+                                        .horizontalAdvance(QStringLiteral("Extraordinarilylongname"));
+            const QList<qreal> lefts = columnLefts(box);
+            QVERIFY2(
+                lefts[1] - lefts[0] >= nameWidth,
+                qPrintable(QStringLiteral("%1 for a name of %2").arg(lefts[1] - lefts[0]).arg(nameWidth)));
         }
-        pieces.back()->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        const int scrolled = pieces.back()->horizontalScrollBar()->value();
-        QVERIFY(scrolled > 0);
-        const QList<qreal> lefts = columnLefts(*pieces.front());
-        for (TextBlockView* piece : pieces) {
-            QCOMPARE(piece->horizontalScrollBar()->value(), scrolled);
-            QCOMPARE(columnLefts(*piece), lefts);
+        if (scrolls) {
+            // The whole box moves sideways, its header with its rows.
+            QVERIFY(box.horizontalScrollBar()->isVisible());
+            box.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            QVERIFY(box.horizontalScrollBar()->value() > 0);
         }
     }
 
@@ -970,7 +1019,8 @@ private slots:
                                [&](QWidget* block) { return block->geometry().intersects(onScreen); });
         };
         QTRY_VERIFY(coversScreen());
-        QVERIFY(view->blockViews().front()->y() > 0);
+        // Views of the pieces far above are gone (a table is one piece, which stays).
+        QVERIFY(view->pieceCount() == 1 || view->blockViews().front()->y() > 0);
     }
 
     // A small answer keeps all its views, but makes none while it is built or laid out: they are made
@@ -1003,8 +1053,8 @@ private slots:
     }
 
     // Every piece of a block stays within the limits that let its view be made in one slice, unless it is
-    // a single item, row or formula longer than them, and the pieces of a list or table hold all of it, in
-    // order.
+    // a single item or formula longer than them, and the pieces of a list hold all of it, in order. A table
+    // is one piece however large.
     void piecesStayWithinTheirLimits_data() {
         using zepla::markdown::MarkdownBlock;
         QTest::addColumn<MarkdownBlock>("block");
@@ -1047,50 +1097,26 @@ private slots:
         QFETCH(MarkdownBlock, block);
         const PieceLimits limits = MarkdownContent::pieceLimits;
         const QList<MarkdownBlock> pieces = splitIntoPieces(block, limits);
-        qsizetype columns = block.header.size();
-        for (const QStringList& row : block.rows)
-            columns = std::max(columns, row.size());
+        if (block.kind == MarkdownBlock::Kind::table) {
+            QCOMPARE(pieces.size(), 1);
+            QCOMPARE(pieces.front().header, block.header);
+            QCOMPARE(pieces.front().rows, block.rows);
+            return;
+        }
         QStringList items;
-        QStringList header;
-        QList<QStringList> rows;
-        // A table's pieces go through its rows in runs, each run through the columns in groups.
-        qsizetype runStart = 0;
-        qsizetype columnsInRun = 0;
         for (const MarkdownBlock& piece : pieces) {
             QCOMPARE(piece.kind, block.kind);
             qsizetype characters = piece.text.size();
-            qsizetype widest = 0;
             for (const QString& item : piece.items)
                 characters += item.size();
-            for (const QStringList& row : piece.rows) {
-                widest = std::max(widest, row.size());
-                for (const QString& cell : row)
-                    characters += cell.size();
-            }
-            const qsizetype entries = piece.items.size() + piece.rows.size();
-            QVERIFY2(characters <= limits.characters || entries == 1,
-                     qPrintable(QStringLiteral("%1 characters in %2 entries").arg(characters).arg(entries)));
+            QVERIFY2(
+                characters <= limits.characters || piece.items.size() == 1,
+                qPrintable(
+                    QStringLiteral("%1 characters in %2 items").arg(characters).arg(piece.items.size())));
             QVERIFY(piece.items.size() <= limits.items);
-            QVERIFY(widest <= limits.items && piece.header.size() <= limits.items);
-            QVERIFY(piece.rows.size() * widest <= limits.cells || piece.rows.size() == 1);
             items += piece.items;
-            if (block.kind != MarkdownBlock::Kind::table)
-                continue;
-            if (columnsInRun == 0) {
-                runStart = rows.size();
-                rows += QList<QStringList>(piece.rows.size());
-            }
-            QCOMPARE(runStart + piece.rows.size(), rows.size());
-            for (qsizetype row = 0; row < piece.rows.size(); ++row)
-                rows[runStart + row] += piece.rows[row];
-            header += piece.header;
-            columnsInRun += limits.items;
-            if (columnsInRun >= columns)
-                columnsInRun = 0;
         }
         QCOMPARE(items, block.items);
-        QCOMPARE(rows, block.rows);
-        QCOMPARE(header, block.header);
     }
 };
 

@@ -32,17 +32,21 @@ private:
 
 namespace {
 
-// What a construct the loop places at the pen spaces as, on its left and for the atom after it.
-MTMathAtomType spacingTypeOfConstruct(MTMathAtomType type) {
-    switch (type) {
+// What a construct the loop places at the pen spaces as, on its left and for the atom after it. A \middle
+// delimiter is an ordinary symbol, set tight against its neighbours as in a bra-ket.
+MTMathAtomType spacingTypeOfConstruct(const MTMathAtom& atom) {
+    switch (atom.type()) {
     case MTMathAtomType::underline:
     case MTMathAtomType::overline:
     case MTMathAtomType::accent:
         return MTMathAtomType::ordinary;
     case MTMathAtomType::table:
         return MTMathAtomType::inner;
+    case MTMathAtomType::inner:
+        return static_cast<const MTInner&>(atom).isMiddle() ? MTMathAtomType::ordinary
+                                                            : MTMathAtomType::inner;
     default:
-        return type;
+        return atom.type();
     }
 }
 
@@ -328,7 +332,7 @@ void MTTypesetter::addRadical(const MTMathAtomPtr& atom, const MTMathAtom* previ
 void MTTypesetter::addConstruct(const MTMathAtomPtr& atom, const MTMathAtom* previous) {
     flush();
     const MTMathAtomType type = atom->type();
-    const MTMathAtomType spacingType = spacingTypeOfConstruct(type);
+    const MTMathAtomType spacingType = spacingTypeOfConstruct(*atom);
     addInterElementSpace(previous, spacingType);
     atom->setType(spacingType);
     switch (type) {

@@ -34,7 +34,8 @@ MTMathListDisplayPtr MTTypesetter::makeTable(const MTMathTable& table) {
     auto display = MTNodePool::make<MTMathListDisplay>(std::vector<MTDisplayPtr>(rows.begin(), rows.end()),
                                                        table.indexRange());
     // The space below the last row belongs to the table's depth.
-    if (const qreal below = table.rowSpacing(int(rows.size() - 1)) * styleFont()->fontSize(); below > 0)
+    if (const qreal below = table.rowSpacing(int(rows.size() - 1)).inPoints(styleFont()->fontSize());
+        below > 0)
         display->setDescent(display->descent() + below);
     display->setPosition(m_currentPosition);
     return display;
@@ -103,11 +104,11 @@ void MTTypesetter::positionRows(const std::vector<MTMathListDisplayPtr>& rows, c
         if (skip - (previousDescent + row.ascent()) < lineSkipLimit)
             skip = previousDescent + row.ascent() + lineSkip;
         // A row ending "\\[<length>]" adds its length below the row, after the skip is settled.
-        y -= skip + table.rowSpacing(int(i - 1)) * size;
+        y -= skip + table.rowSpacing(int(i - 1)).inPoints(size);
         row.setPosition(QPointF(0, y));
         previousDescent = row.descent();
     }
-    const qreal descent = -y + previousDescent + table.rowSpacing(int(rows.size() - 1)) * size;
+    const qreal descent = -y + previousDescent + table.rowSpacing(int(rows.size() - 1)).inPoints(size);
     const qreal shiftDown = 0.5 * (ascent - descent) - styleFont()->mathTable()->axisHeight();
     for (const auto& row : rows)
         row->setPosition(row->position() - QPointF(0, shiftDown));

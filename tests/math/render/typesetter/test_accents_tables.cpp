@@ -146,6 +146,57 @@ private slots:
         QVERIFY(image != bare);
     }
 
+    // A font command inside an accent styles the accented letter as the same command around the accent
+    // does: the same glyphs from the same font, the mark placed the same over them, and not the plain
+    // math italic letter.
+    void accentsKeepTheStyleOfTheirArgument_data() {
+        QTest::addColumn<QString>("latex");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("bold n") << "\\hat{\\mathbf{n}}"
+                                << "\\mathbf{\\hat{n}}"
+                                << "\\hat{n}";
+        QTest::newRow("bold F") << "\\vec{\\mathbf{F}}"
+                                << "\\mathbf{\\vec{F}}"
+                                << "\\vec{F}";
+        QTest::newRow("blackboard R") << "\\bar{\\mathbb{R}}"
+                                      << "\\mathbb{\\bar{R}}"
+                                      << "\\bar{R}";
+        QTest::newRow("calligraphic L") << "\\tilde{\\mathcal{L}}"
+                                        << "\\mathcal{\\tilde{L}}"
+                                        << "\\tilde{L}";
+        QTest::newRow("bold x") << "\\dot{\\mathbf{x}}"
+                                << "\\mathbf{\\dot{x}}"
+                                << "\\dot{x}";
+        QTest::newRow("upright x") << "\\hat{\\mathrm{x}}"
+                                   << "\\mathrm{\\hat{x}}"
+                                   << "\\hat{x}";
+        QTest::newRow("bold with a script") << "\\hat{\\mathbf{n}}^2"
+                                            << "\\mathbf{\\hat{n}}^2"
+                                            << "\\hat{n}^2";
+    }
+    void accentsKeepTheStyleOfTheirArgument() {
+        QFETCH(QString, latex);
+        QFETCH(QString, reference);
+        QFETCH(QString, plain);
+        const auto letters = [](const QString& formula) {
+            const auto accent = firstOf<MTAccentDisplay>(layoutLatex(formula));
+            const auto line =
+                std::dynamic_pointer_cast<MTCTLineDisplay>(accent->accentee()->subDisplays().front());
+            return std::make_pair(accent, line);
+        };
+        const auto [accent, line] = letters(latex);
+        const auto [expected, expectedLine] = letters(reference);
+        QVERIFY(accent && line && expected && expectedLine);
+        QCOMPARE(line->attributedString().string(), expectedLine->attributedString().string());
+        QCOMPARE(line->line().glyphs().front().glyph, expectedLine->line().glyphs().front().glyph);
+        QVERIFY(line->attributedString().string() != letters(plain).second->attributedString().string());
+        QCOMPARE(accent->accent()->glyph(), expected->accent()->glyph());
+        QCOMPARE(accent->accent()->position(), expected->accent()->position());
+        QCOMPARE(accent->width(), expected->width());
+        QCOMPARE(accent->ascent(), expected->ascent());
+    }
+
     // An upright i or j under an accent is drawn without its dot; a math italic one keeps it, as in TeX.
     void accentedIAndJ_data() {
         QTest::addColumn<QString>("latex");
@@ -295,12 +346,44 @@ private slots:
             const auto grid = tableOf(display);
             return grid->subDisplays().at(0)->position().y() - grid->subDisplays().at(1)->position().y();
         };
+        // Four TeX points, 4/72.27 inch, in points of 1/72 inch.
+        const qreal fourPoints = 4 * 72 / 72.27;
         const auto spaced = layout(first + " \\\\[4pt] " + second);
-        QCOMPARE(rowGap(spaced), rowGap(plain) + 8);
+        QCOMPARE(rowGap(spaced), rowGap(plain) + fourPoints);
         // The deeper table stays centred on the axis: half the space goes above, half below.
         const auto deepened = tableOf(layout(first + " \\\\ " + second + " \\\\[4pt]"));
-        QCOMPARE(deepened->ascent(), tableOf(plain)->ascent() + 4);
-        QCOMPARE(deepened->descent(), tableOf(plain)->descent() + 4);
+        QCOMPARE(deepened->ascent(), tableOf(plain)->ascent() + fourPoints / 2);
+        QCOMPARE(deepened->descent(), tableOf(plain)->descent() + fourPoints / 2);
+    }
+
+    // A row ending's length in a unit TeX fixes is that length at any size of the formula, as TeX sets it;
+    // one in a unit of the font (em, ex) grows with the font.
+    void rowSpacingLengths_data() {
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<qreal>("ems");
+        QTest::newRow("10pt") << "10pt" << 10 * 72 / 72.27 << 0.0;
+        QTest::newRow("4pt") << "4pt" << 4 * 72 / 72.27 << 0.0;
+        QTest::newRow("3mm") << "3mm" << 3 * 72 / 25.4 << 0.0;
+        QTest::newRow("12bp") << "12bp" << 12.0 << 0.0;
+        QTest::newRow("1em") << "1em" << 0.0 << 1.0;
+        QTest::newRow("2ex") << "2ex" << 0.0 << 2 * 0.430555;
+    }
+    void rowSpacingLengths() {
+        QFETCH(QString, length);
+        QFETCH(qreal, points);
+        QFETCH(qreal, ems);
+        for (const qreal size : {20.0, 40.0}) {
+            const auto font = defaultFont()->copyWithSize(size);
+            const auto gap = [&](const QString& ending) {
+                const auto grid = tableOf(layoutLatex(
+                    "\\begin{matrix} a & b " + ending + " c & d \\end{matrix}", MTLineStyle::display, font));
+                return grid->subDisplays().at(0)->position().y() - grid->subDisplays().at(1)->position().y();
+            };
+            const qreal added = gap("\\\\[" + length + "]") - gap("\\\\");
+            QVERIFY2(qAbs(added - (points + ems * size)) < 1e-9,
+                     qPrintable(QStringLiteral("%1 adds %2 at %3 points").arg(length).arg(added).arg(size)));
+        }
     }
 
     // A sign at the front of a cell is a sign, as at the front of a formula: the cell is as wide as the

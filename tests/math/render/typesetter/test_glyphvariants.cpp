@@ -175,7 +175,8 @@ private slots:
         QVERIFY(std::dynamic_pointer_cast<MTDisplayDS>(group->subDisplays().at(1)));
     }
 
-    // \middle delimiters are as tall as the group's own and spaced as inner atoms.
+    // \middle delimiters are as tall as the group's own and set tight against their neighbours, as ordinary
+    // symbols: a bra-ket reads without gaps around its bars.
     void middleDelimiters() {
         const auto display = layoutLatex("\\left| x \\middle| \\frac{\\frac{1}{2}}{3} \\right|");
         QVERIFY(display);
@@ -191,6 +192,16 @@ private slots:
         QCOMPARE(heightOf(*middle), heightOf(left));
         QCOMPARE((middle->ascent() - middle->descent()) / 2, kAxis);
         QVERIFY(!MTMathListBuilder::build("a \\middle| b"));
+
+        const auto braket =
+            layoutLatex("\\left\\langle \\psi \\middle| \\hat{H} \\middle| \\psi \\right\\rangle");
+        const auto braketGroup = std::dynamic_pointer_cast<MTMathListDisplay>(braket->subDisplays().at(0));
+        const auto braketInside =
+            std::dynamic_pointer_cast<MTMathListDisplay>(braketGroup->subDisplays().at(1));
+        const auto& parts = braketInside->subDisplays();
+        QCOMPARE(parts.size(), std::size_t(5));
+        for (std::size_t i = 1; i < parts.size(); ++i)
+            QCOMPARE(parts[i]->position().x(), parts[i - 1]->position().x() + parts[i - 1]->width());
     }
 
     // A delimited group is drawn: its ink reaches well above and below a plain fraction's.
