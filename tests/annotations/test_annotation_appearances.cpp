@@ -319,6 +319,45 @@ private slots:
         }
     }
 
+    // A thick stroke's outer corner takes its join, live and in the file: a mitre reaches out to the
+    // square's corner, a round join to its stroke's half width, a bevel cuts the corner short of that.
+    void joinsReachTheFile_data() {
+        QTest::addColumn<int>("join");
+        QTest::addColumn<bool>("nearDark"); // 25 pt out along the corner's diagonal
+        QTest::addColumn<bool>("farDark");  // 36 pt out
+        QTest::newRow("mitre") << int(Qt::MiterJoin) << true << true;
+        QTest::newRow("round") << int(Qt::RoundJoin) << true << false;
+        QTest::newRow("bevel") << int(Qt::BevelJoin) << false << false;
+    }
+    void joinsReachTheFile() {
+        QFETCH(int, join);
+        QFETCH(bool, nearDark);
+        QFETCH(bool, farDark);
+        QPainterPath corner(QPointF(100, 300));
+        corner.lineTo(300, 300);
+        corner.lineTo(300, 100);
+        Appearance appearance(QRectF(60, 60, 300, 300));
+        appearance.stroke(corner, Qt::black, StrokeStyle{60, Qt::FlatCap, Qt::PenJoinStyle(join)});
+
+        auto doc = openOrFail(fixtures::makePdf({{fixtures::PageSpec{}}}));
+        const QTransform toImage = doc->geometry(0).value().pageToImage(1);
+        QImage live = doc->render(0, 1).value().convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter painter(&live);
+            painter.setTransform(toImage);
+            paintAppearance(painter, appearance);
+        }
+        QVERIFY(doc->drawOnPage(0, appearanceStream(appearance)).ok());
+        const QImage inFile = doc->render(0, 1).value();
+        const auto out = [&](qreal distance) {
+            return toImage.map(QPointF(300, 300) + QPointF(distance, distance) / std::sqrt(2.0)).toPoint();
+        };
+        for (const QImage& picture : {live, inFile}) {
+            QCOMPARE(qGray(picture.pixel(out(25))) < 128, nearDark);
+            QCOMPARE(qGray(picture.pixel(out(36))) < 128, farDark);
+        }
+    }
+
     // Annotations that are missing their rectangle, or have a subtype nobody knows, neither stop the page
     // from opening and drawing nor stand in the way of new ones.
     void malformedAnnotationsStillOpenAndDraw() {
