@@ -1,5 +1,8 @@
 # zepla_add_test(NAME SOURCES file... LIBS target...)
-# One Qt Test executable registered with ctest. Every test runs without a display in a world of its own that
+# One Qt Test executable registered with ctest.
+# zepla_register_test(NAME TARGET target [LAUNCHER command...] [ARGS argument...] [ENVIRONMENT VAR=value...])
+# A further run of such an executable (a few of its cases, under another launcher such as xvfb-run), in a
+# world of its own all the same. Every test runs without a display in a world of its own that
 # starts empty at every run, so tests never meet under ctest -j and never see what the machine happens to
 # have: its own home, XDG folders (config, data, cache, state, runtime), a temporary folder, system XDG
 # folders that hold the icon themes and the MIME database but no desktop handlers nor default applications,
@@ -61,6 +64,11 @@ function(zepla_add_test name)
   target_compile_definitions(${name} PRIVATE ZEPLA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/HangGuard.h)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  zepla_register_test(${name} TARGET ${name})
+endfunction()
+
+function(zepla_register_test name)
+  cmake_parse_arguments(ARG "" "TARGET" "LAUNCHER;ARGS;ENVIRONMENT" ${ARGN})
   set(fonts ${CMAKE_BINARY_DIR}/test-world/fonts.conf)
   zepla_write_test_font_config(${fonts})
   set(home ${CMAKE_BINARY_DIR}/test-homes/${name})
@@ -72,12 +80,13 @@ function(zepla_add_test name)
   # stays for a look when it fails, and goes at the next run in any case. A program killed by a signal is
   # reported as killed by it.
   add_test(NAME ${name}
-    COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1/runtime\" \"$1/tmp\" \"$1/system/share/applications\" \"$1/system/config\" \
-\"$1/office-profile\" \"$1/.config\" \"$1/.local/share\" \"$1/.local/state\" \"$1/.cache\" && chmod 0700 \"$1/runtime\" && \
-chmod 1777 \"$1/tmp\" && ln -s /usr/share/icons /usr/share/pixmaps /usr/share/mime /usr/share/fonts \"$1/system/share/\" || exit; \
-\"$0\"; status=$?; if [ $status -eq 0 ]; then rm -rf \"$1\"; elif [ $status -gt 128 ]; then kill -$((status - 128)) $$; fi; \
-exit $status"
-            $<TARGET_FILE:${name}> ${home})
+    COMMAND sh -c "world=\"$1\"; shift; rm -rf \"$world\" && mkdir -p \"$world/runtime\" \"$world/tmp\" \
+\"$world/system/share/applications\" \"$world/system/config\" \"$world/office-profile\" \"$world/.config\" \
+\"$world/.local/share\" \"$world/.local/state\" \"$world/.cache\" && chmod 0700 \"$world/runtime\" && \
+chmod 1777 \"$world/tmp\" && ln -s /usr/share/icons /usr/share/pixmaps /usr/share/mime /usr/share/fonts \"$world/system/share/\" \
+|| exit; \"$@\"; status=$?; if [ $status -eq 0 ]; then rm -rf \"$world\"; elif [ $status -gt 128 ]; then \
+kill -$((status - 128)) $$; fi; exit $status"
+            zepla-test ${home} ${ARG_LAUNCHER} $<TARGET_FILE:${ARG_TARGET}> ${ARG_ARGS})
   set(environment
     QT_QPA_PLATFORM=offscreen
     OMP_THREAD_LIMIT=1
@@ -94,7 +103,8 @@ exit $status"
     # LibreOffice reads its bootstrap variables from the environment too: a run without -env:UserInstallation
     # gets this profile, never the user's nor another test's.
     UserInstallation=file://${home}/office-profile
-    QTEST_FUNCTION_TIMEOUT=3600000)
+    QTEST_FUNCTION_TIMEOUT=3600000
+    ${ARG_ENVIRONMENT})
   # What names the user's running desktop goes: xdg-mime asks a named desktop's own tools, and a session bus
   # would let a test reach the user's programs. A test then sees what a fresh CI machine shows it.
   set(desktop XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID

@@ -47,31 +47,30 @@ qsizetype readForDisplay(const QString& answer) {
 } // namespace
 
 void describeReadingComparison() {
-    std::printf("MB/s of UTF-8 input, best of alternating runs after one warm-up run of each side.\n"
-                "zepla: the answer as the app holds it (UTF-16), or decoded from UTF-8 first, cut into "
-                "blocks,\n  each text but code split into formulas and plain runs, each plain run read "
-                "into styled runs\n  that point into the answer (code blocks are copied out whole); "
-                "the runs are counted.\n"
+    std::printf("MB/s of UTF-8 input, best of alternating runs after one warm-up run of each side; both "
+                "start from\n  the same UTF-8 bytes.\n"
+                "zepla: the bytes decoded to the app's UTF-16 text, cut into blocks, each text but code "
+                "split into\n  formulas and plain runs, each plain run read into styled runs that point "
+                "into the answer (code\n  blocks are copied out whole); the runs are counted.\n"
                 "md4c md_parse, reading %s: blocks, spans and text runs\n  pointing into the input "
-                "reported to callbacks that count them.\n",
+                "reported to callbacks that count them.\n"
+                "Unlike work: md4c parses full CommonMark (nested containers, link references, entities, "
+                "the\n  emphasis delimiter rules) where our reader reads the subset answers use, so no "
+                "ratio is printed.\n",
                 md4cFeatures);
 }
 
 void compareReading(const char* name, QString (*makeAnswer)(qsizetype),
                     std::initializer_list<qsizetype> sizes) {
-    std::printf("\n%s\n%10s %10s %18s %15s %17s\n", name, "bytes", "zepla", "zepla+from UTF-8",
-                "md4c md_parse", "speed zepla/md4c");
+    std::printf("\n%s (unlike work, no ratio)\n%10s %18s %15s\n", name, "bytes", "zepla from UTF-8",
+                "md4c md_parse");
     for (qsizetype size : sizes) {
-        const QString answer = makeAnswer(size);
-        const QByteArray utf8 = answer.toUtf8();
+        const QByteArray utf8 = makeAnswer(size).toUtf8();
         const std::vector<qint64> best = alternatingBestNanoseconds({
-            [&] { sink = readForDisplay(answer); },
             [&] { sink = readForDisplay(QString::fromUtf8(utf8)); },
             [&] { sink = md4cParse(utf8); },
         });
-        const double zepla = megabytesPerSecond(utf8.size(), best[0]);
-        const double md4c = megabytesPerSecond(utf8.size(), best[2]);
-        std::printf("%10lld %10.1f %18.1f %15.1f %17.2f\n", static_cast<long long>(utf8.size()), zepla,
-                    megabytesPerSecond(utf8.size(), best[1]), md4c, zepla / md4c);
+        std::printf("%10lld %18.1f %15.1f\n", static_cast<long long>(utf8.size()),
+                    megabytesPerSecond(utf8.size(), best[0]), megabytesPerSecond(utf8.size(), best[1]));
     }
 }

@@ -138,12 +138,9 @@ struct ProcessRun {
     double peakMb = 0;
 };
 
-// `synced`: a file the tool syncs to disk after the program, within its wall time.
-ProcessRun runProcess(const QString& program, const QStringList& args, const QString& synced = {}) {
+ProcessRun runProcess(const QString& program, const QStringList& args) {
     QProcess p;
-    const QStringList sync = synced.isEmpty() ? QStringList() : QStringList{"--sync", synced};
-    p.start(QCoreApplication::applicationDirPath() + "/bench_pdf_peak_tool",
-            sync + QStringList{program} + args);
+    p.start(QCoreApplication::applicationDirPath() + "/bench_pdf_peak_tool", QStringList{program} + args);
     ProcessRun run;
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return run;
@@ -157,14 +154,12 @@ ProcessRun runProcess(const QString& program, const QStringList& args, const QSt
     return run;
 }
 
-// A program run as a process in the comparisons below; `copy`, where there is one, is synced to disk after
-// it within its time.
+// A program run as a process in the comparisons below, and the copy it writes, where it writes one.
 struct ProcessSide {
     const char* name;
     QString program;
     QStringList args;
     QString copy;
-    bool synced = false;
 };
 
 // Syncs `path` to disk outside any side's time. A copy left in the page cache is written out by the system
@@ -184,9 +179,8 @@ runAlternately(const std::vector<ProcessSide>& sides, int rounds) {
     for (int round = -1; round < rounds; ++round) {
         for (std::size_t k = 0; k < sides.size(); ++k) {
             const std::size_t i = (k + std::size_t(std::max(round, 0))) % sides.size();
-            const ProcessRun run =
-                runProcess(sides[i].program, sides[i].args, sides[i].synced ? sides[i].copy : QString());
-            if (!sides[i].synced && !sides[i].copy.isEmpty())
+            const ProcessRun run = runProcess(sides[i].program, sides[i].args);
+            if (!sides[i].copy.isEmpty())
                 syncUntimed(sides[i].copy);
             ok[i] = ok[i] && run.ok;
             if (round >= 0)
@@ -229,12 +223,11 @@ void compareStarts(int rounds) {
 }
 
 // Zepla's save as the application saves (open, save into a file beside the target, read it back and check it,
-// replace the target) beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite,
-// write the file), each a process of its own, in alternating order after a warm-up: medians of wall time, of
-// processor time and of peak resident memory. Zepla's save syncs its copy to disk before it replaces the
-// target, which mutool does not: mutool runs a second time with its copy synced once it has ended, the like
-// of Zepla's durable write. The check makes unlike work, so the ratios to mutool say what saving costs the
-// user, not what the same work costs.
+// replace the target) beside plain `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare
+// rewrite, write the file), each a process of its own with nothing added, in alternating order after a
+// warm-up: medians of wall time, of processor time and of peak resident memory, and the wall and processor
+// ratios to mutool's. The read-back makes unlike work, so the ratios say what saving costs the user beside
+// mutool, not what the same work costs.
 void compareAsProcesses(const QString& path, const QString& password, QTemporaryDir& dir, int rounds) {
     const QString saveTool = QCoreApplication::applicationDirPath() + "/bench_pdf_save_tool";
     const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-p", password};
@@ -246,9 +239,6 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
         {"mutool clean -gz", "mutool",
          QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("clean.pdf")},
          dir.filePath("clean.pdf")},
-        {"mutool clean -gz, its copy synced to disk", "mutool",
-         QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("synced.pdf")},
-         dir.filePath("synced.pdf"), true},
         {"qpdf --object-streams=generate", "qpdf",
          QStringList{"--object-streams=generate"} + qpdfPassword +
              QStringList{path, dir.filePath("qpdf.pdf")},
@@ -265,16 +255,17 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
     };
     std::printf("as processes, medians of %d alternating runs after a warm-up (load %s):\n", rounds,
                 qPrintable(loadAverage()));
-    std::printf("  %-44s %10s %10s %8s %8s %10s %12s\n", "", "wall", "processor", "x mutool", "x synced",
-                "peak RSS", "bytes");
+    std::printf("  %-44s %10s %10s %14s %14s %10s %12s\n", "", "wall", "processor", "wall x mutool",
+                "proc x mutool", "peak RSS", "bytes");
     const double mutoolWall = medianOfSide(1, &ProcessRun::wallMs);
-    const double syncedWall = medianOfSide(2, &ProcessRun::wallMs);
-    auto ratio = [](double wall, double peer) { return peer > 0 && wall > 0 ? wall / peer : 0.0; };
+    const double mutoolProcessor = medianOfSide(1, &ProcessRun::processorMs);
+    auto ratio = [](double ours, double peer) { return peer > 0 && ours > 0 ? ours / peer : 0.0; };
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const double wall = medianOfSide(i, &ProcessRun::wallMs);
-        std::printf("  %-44s %7.1f ms %7.1f ms %7.2fx %7.2fx %7.1f MB %12lld\n", sides[i].name, wall,
-                    medianOfSide(i, &ProcessRun::processorMs), ratio(wall, mutoolWall),
-                    ratio(wall, syncedWall), medianOfSide(i, &ProcessRun::peakMb), fileSize(sides[i].copy));
+        const double processor = medianOfSide(i, &ProcessRun::processorMs);
+        std::printf("  %-44s %7.1f ms %7.1f ms %13.2fx %13.2fx %7.1f MB %12lld\n", sides[i].name, wall,
+                    processor, ratio(wall, mutoolWall), ratio(processor, mutoolProcessor),
+                    medianOfSide(i, &ProcessRun::peakMb), fileSize(sides[i].copy));
     }
     std::printf("\n");
 }

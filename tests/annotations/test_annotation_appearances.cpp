@@ -63,6 +63,29 @@ bool near(const QPointF& a, const QPointF& b) {
     return QLineF(a, b).length() < 1e-6;
 }
 
+// An appearance on a blank page, painted live over the page's render and drawn into the page: the two
+// pictures at scale 1, and the map from page space to their pixels. The file's picture is null when the
+// drawing could not be added.
+struct LiveAndInFile {
+    QImage live;
+    QImage inFile;
+    QTransform toImage;
+};
+LiveAndInFile drawnLiveAndInFile(const Appearance& appearance) {
+    auto doc = openOrFail(fixtures::makePdf({{fixtures::PageSpec{}}}));
+    LiveAndInFile drawn;
+    drawn.toImage = doc->geometry(0).value().pageToImage(1);
+    drawn.live = doc->render(0, 1).value().convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&drawn.live);
+        painter.setTransform(drawn.toImage);
+        paintAppearance(painter, appearance);
+    }
+    if (doc->drawOnPage(0, appearanceStream(appearance)).ok())
+        drawn.inFile = doc->render(0, 1).value();
+    return drawn;
+}
+
 } // namespace
 
 class TestAnnotationAppearances : public QObject {
@@ -301,21 +324,45 @@ private slots:
         Appearance appearance(QRectF(90, 90, 220, 220));
         appearance.fill(squares, Qt::black);
 
-        auto doc = openOrFail(fixtures::makePdf({{fixtures::PageSpec{}}}));
-        const QTransform toImage = doc->geometry(0).value().pageToImage(1);
-        QImage live = doc->render(0, 1).value().convertToFormat(QImage::Format_RGB32);
-        {
-            QPainter painter(&live);
-            painter.setTransform(toImage);
-            paintAppearance(painter, appearance);
-        }
-        QVERIFY(doc->drawOnPage(0, appearanceStream(appearance)).ok());
-        const QImage inFile = doc->render(0, 1).value();
-        const QPoint centre = toImage.map(QPointF(200, 200)).toPoint();
-        const QPoint ring = toImage.map(QPointF(125, 200)).toPoint();
-        for (const QImage& picture : {live, inFile}) {
+        const LiveAndInFile drawn = drawnLiveAndInFile(appearance);
+        QVERIFY(!drawn.inFile.isNull());
+        const QPoint centre = drawn.toImage.map(QPointF(200, 200)).toPoint();
+        const QPoint ring = drawn.toImage.map(QPointF(125, 200)).toPoint();
+        for (const QImage& picture : {drawn.live, drawn.inFile}) {
             QVERIFY(qGray(picture.pixel(ring)) < 128);
             QCOMPARE(qGray(picture.pixel(centre)) < 128, centreFilled);
+        }
+    }
+
+    // A thick stroke's outer corner takes its join, live and in the file: a mitre reaches out to the
+    // square's corner, a round join to its stroke's half width, a bevel cuts the corner short of that.
+    void joinsReachTheFile_data() {
+        QTest::addColumn<int>("join");
+        QTest::addColumn<bool>("nearDark"); // 25 pt out along the corner's diagonal
+        QTest::addColumn<bool>("farDark");  // 36 pt out
+        QTest::newRow("mitre") << int(Qt::MiterJoin) << true << true;
+        QTest::newRow("round") << int(Qt::RoundJoin) << true << false;
+        QTest::newRow("bevel") << int(Qt::BevelJoin) << false << false;
+    }
+    void joinsReachTheFile() {
+        QFETCH(int, join);
+        QFETCH(bool, nearDark);
+        QFETCH(bool, farDark);
+        QPainterPath corner(QPointF(100, 300));
+        corner.lineTo(300, 300);
+        corner.lineTo(300, 100);
+        Appearance appearance(QRectF(60, 60, 300, 300));
+        appearance.stroke(corner, Qt::black, StrokeStyle{60, Qt::FlatCap, Qt::PenJoinStyle(join)});
+
+        const LiveAndInFile drawn = drawnLiveAndInFile(appearance);
+        QVERIFY(!drawn.inFile.isNull());
+        const auto out = [&](qreal distance) {
+            return drawn.toImage.map(QPointF(300, 300) + QPointF(distance, distance) / std::sqrt(2.0))
+                .toPoint();
+        };
+        for (const QImage& picture : {drawn.live, drawn.inFile}) {
+            QCOMPARE(qGray(picture.pixel(out(25))) < 128, nearDark);
+            QCOMPARE(qGray(picture.pixel(out(36))) < 128, farDark);
         }
     }
 

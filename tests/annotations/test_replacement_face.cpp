@@ -149,6 +149,17 @@ private slots:
             << QByteArray("Iosevka") << QByteArray("/Flags 33") << "Noto Sans Mono" << false << false;
         QTest::newRow("name over flags: a serif by name")
             << QByteArray("ZillaSerif-BoldItalic") << QByteArray("/Flags 32") << "Noto Serif" << true << true;
+        // Semibold and demi faces are set again bold: by their name where no weight nor flag says so, and by
+        // a weight of 600.
+        QTest::newRow("semibold by name")
+            << QByteArray("Roboto-Semibold") << QByteArray("/Flags 32") << "Noto Sans" << true << false;
+        QTest::newRow("semibold without a separator")
+            << QByteArray("BCDEFG+RobotoSemiBold") << QByteArray("/Flags 32") << "Noto Sans" << true << false;
+        QTest::newRow("weight 600") << QByteArray("BCDEFG+Roboto-Medium")
+                                    << QByteArray("/Flags 32 /FontWeight 600") << "Noto Sans" << true
+                                    << false;
+        QTest::newRow("demi by name")
+            << QByteArray("Futura-Demi") << QByteArray("/Flags 32") << "Noto Sans" << true << false;
         QTest::newRow("installed family by its PostScript name")
             << QByteArray("CDEFGH+DejaVuSans-Bold") << QByteArray("/Flags 32") << "DejaVu Sans" << true
             << false;

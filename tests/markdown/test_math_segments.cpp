@@ -3,7 +3,23 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <cstddef>
+
 using namespace zepla::markdown;
+
+// Every malloc of this program and its libraries (Qt's strings among them), counted on the way to the C
+// library's own: a look at a grapheme boundary next to non-ASCII text allocates, so the count measures the
+// splitter's work without a clock.
+namespace {
+std::atomic<qint64> allocations{0};
+} // namespace
+
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* malloc(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
 
 namespace {
 
@@ -111,6 +127,24 @@ private slots:
             QCOMPARE(segments.size(), 2);
             QCOMPARE(segments[1].text, QStringView(text).sliced(3));
         }
+    }
+
+    // Openers whose closers all stand inside longer characters (each followed by a combining accent): every
+    // closer is looked at once in all, not once per opener, so eight times the text is about eight times
+    // the work (a search per opener would be 64 times).
+    void workGrowsLinearlyWithTheText() {
+        const QString unit = QStringLiteral("\u00e9\\( x\\)\u0301 ");
+        qint64 work[2] = {};
+        for (const int repeats : {500, 4000}) {
+            const QString text = unit.repeated(repeats);
+            const qint64 before = allocations;
+            const MathSegments segments = MathSegmentSplitter::split(text);
+            work[repeats == 4000] = allocations - before;
+            QCOMPARE(segments.size(), 1);
+            QCOMPARE(segments[0].kind, MathSegment::Kind::text);
+        }
+        QVERIFY2(work[0] >= 500 && work[1] < 16 * work[0],
+                 qPrintable(QStringLiteral("%1 and %2 allocations").arg(work[0]).arg(work[1])));
     }
 
     void findersStopAtWholeCharacters() {

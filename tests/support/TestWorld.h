@@ -19,7 +19,9 @@ namespace testsupport {
 
 class TestWorld {
 public:
-    TestWorld() {
+    // The world is made in the given folder, the temporary folder unless said.
+    explicit TestWorld(const QString& parent = QDir::tempPath())
+        : m_root(parent + QStringLiteral("/zepla-world-XXXXXX")) {
         const QDir root(m_root.path());
         for (const char* folder : {"home", "config", "data", "cache", "state", "runtime",
                                    "system/share/applications", "system/config", "office-profile"})

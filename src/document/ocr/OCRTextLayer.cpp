@@ -65,7 +65,8 @@ std::vector<pdf::InvisibleRun> runs(const std::vector<ocr::Line>& lines, const Q
         if (line.text.isEmpty() || line.box.height() <= 0)
             continue;
         const qreal size = line.box.height() * 0.85;
-        const qreal baseline = line.box.top() + line.box.height();
+        // The box's bottom is the descenders', below where the words stand.
+        const qreal baseline = line.baseline.value_or(line.box.top() + line.box.height());
         for (const ocr::Word& word : line.words) {
             const std::vector<Glyph> drawn = glyphs(word.text);
             qreal natural = 0;

@@ -34,6 +34,7 @@ Result<TesseractLibrary, QString> load() {
     resolve(f.deleteIterator, "TessResultIteratorDelete");
     resolve(f.isAtBeginningOf, "TessPageIteratorIsAtBeginningOf");
     resolve(f.boundingBox, "TessPageIteratorBoundingBox");
+    resolve(f.baseline, "TessPageIteratorBaseline");
     resolve(f.deleteText, "TessDeleteText");
     resolve(f.createMonitor, "TessMonitorCreate");
     resolve(f.deleteMonitor, "TessMonitorDelete");

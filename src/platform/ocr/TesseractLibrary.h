@@ -27,6 +27,7 @@ struct TesseractLibrary {
     decltype(&TessResultIteratorDelete) deleteIterator;
     decltype(&TessPageIteratorIsAtBeginningOf) isAtBeginningOf;
     decltype(&TessPageIteratorBoundingBox) boundingBox;
+    decltype(&TessPageIteratorBaseline) baseline;
     decltype(&TessDeleteText) deleteText;
     decltype(&TessMonitorCreate) createMonitor;
     decltype(&TessMonitorDelete) deleteMonitor;

@@ -126,7 +126,10 @@ std::vector<Line> readLines(const TesseractLibrary& api, TessBaseAPI* handle) {
         int left = 0, top = 0, right = 0, bottom = 0;
         if (startsLine) {
             api.boundingBox(page, tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-            lines.push_back(Line{{}, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), {}});
+            lines.push_back(Line{{}, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)), {}, {}});
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            if (api.baseline(page, tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2))
+                lines.back().baseline = (y1 + y2) / 2.0;
             startsLine = false;
         }
         api.boundingBox(page, tesseract::RIL_WORD, &left, &top, &right, &bottom);

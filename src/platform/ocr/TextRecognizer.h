@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 #include <vector>
 
 namespace zepla::ocr {
@@ -21,8 +22,10 @@ struct Word {
 
 struct Line {
     QString text; // the words joined by single spaces
-    QRect box;
+    QRect box;    // descenders included
     std::vector<Word> words;
+    // Where the words stand: the y of the line's baseline in the picture, where the engine found one.
+    std::optional<qreal> baseline;
 };
 
 struct Error {

@@ -209,6 +209,24 @@ private slots:
         QVERIFY(DeviceIdentity::signedMessage("x", -5).startsWith("-5."));
     }
 
+    // r and s are 32 bytes each, leading zero bytes kept, as the service reads them; about one signature in
+    // 128 has such a byte, so thousands are looked at.
+    void signaturesAreAlwaysSixtyFourBytes() {
+        int looked = 0;
+        for (int k = 0; k < 40; ++k) {
+            const auto key = DeviceKey::generate();
+            QVERIFY(key.ok());
+            QCOMPARE(key.value().rawRepresentation().size(), 32);
+            for (int m = 0; m < 50; ++m) {
+                const auto signature = key.value().signatureRaw(QByteArray::number(m));
+                QVERIFY(signature.ok());
+                QCOMPARE(signature.value().size(), 64);
+                ++looked;
+            }
+        }
+        QCOMPARE(looked, 2000);
+    }
+
     void signatureVerifiesWithTheHandedOutKey() {
         const auto key = DeviceIdentity::privateKey();
         QVERIFY(key.ok());

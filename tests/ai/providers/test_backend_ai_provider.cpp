@@ -128,6 +128,11 @@ private slots:
         QTest::newRow("100 MB body")
             << CannedReply{200, QByteArray(100 * 1024 * 1024, ' ')} << false << int(Kind::transport)
             << "The AI service's reply is larger than 64 MB, far more than any answer; it was not read.";
+        // No length told in advance: the bytes are counted as they come.
+        QTest::newRow("100 MB body in chunks")
+            << CannedReply{200, QByteArray(100 * 1024 * 1024, ' '), "application/json", Delivery::chunked}
+            << false << int(Kind::transport)
+            << "The AI service's reply is larger than 64 MB, far more than any answer; it was not read.";
         QTest::newRow("redirect loop")
             << CannedReply{307, {}, "text/plain", Delivery::whole, {"Location: /api/v1/chat/completions"}}
             << false << http

@@ -137,19 +137,24 @@ private slots:
     // Keys kept by hand or by older versions: white space around a key never reaches the header, and a key
     // with a control character inside is not sent at all, since the line break would end the headers early.
     void keysReachOnlyCleanHeaders_data() {
+        QTest::addColumn<bool>("groq");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("spaces and a line break around") << "  sk-a1 \n"
-                                                        << "sk-a1";
-        QTest::newRow("line break inside") << "sk-a1\r\nX-Smuggled: yes"
-                                           << "";
-        QTest::newRow("tab inside") << "sk-\ta1"
-                                    << "";
+        for (const bool groq : {false, true}) {
+            const char* provider = groq ? "Groq" : "Ollama Cloud";
+            QTest::addRow("%s: spaces and a line break around", provider) << groq << "  sk-a1 \n"
+                                                                          << "sk-a1";
+            QTest::addRow("%s: line break inside", provider) << groq << "sk-a1\r\nX-Smuggled: yes"
+                                                             << "";
+            QTest::addRow("%s: tab inside", provider) << groq << "sk-\ta1"
+                                                      << "";
+        }
     }
     void keysReachOnlyCleanHeaders() {
+        QFETCH(bool, groq);
         QFETCH(QString, stored);
         QFETCH(QString, sent);
-        savePools({stored}, {});
+        savePools(groq ? QStringList() : QStringList{stored}, groq ? QStringList{stored} : QStringList());
         m_server->setReplies({{200, kAnswer}});
         const auto result = send(0);
         QVERIFY(result);
@@ -163,6 +168,7 @@ private slots:
         QVERIFY(result->ok());
         QCOMPARE(m_server->requests().size(), 1);
         const zepla::ai::test::ReceivedRequest& request = m_server->requests().first();
+        QCOMPARE(request.path, groq ? kGroqPath : kOllamaPath);
         QCOMPARE(request.headers.value("authorization"), "Bearer " + sent.toUtf8());
         QCOMPARE(QJsonDocument::fromJson(request.body).object().keys(),
                  QStringList({"messages", "model", "tools"}));

@@ -101,6 +101,17 @@ void TestHttpServer::answer(QTcpSocket* socket) {
     for (const QByteArray& header : reply.headers)
         head += header + "\r\n";
     QByteArray body = reply.body;
+    if (reply.delivery == CannedReply::Delivery::chunked) {
+        constexpr qsizetype chunkBytes = 1024 * 1024;
+        QByteArray chunks;
+        for (qsizetype at = 0; at < body.size(); at += chunkBytes) {
+            const QByteArray chunk = body.mid(at, chunkBytes);
+            chunks += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        socket->write(head + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "0\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
     if (reply.delivery != CannedReply::Delivery::closeDelimited)
         head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     if (reply.delivery == CannedReply::Delivery::trickle)

@@ -28,6 +28,8 @@ struct CannedReply {
         silent,
         // Status and headers with Content-Length, then one byte of the body every 100 ms.
         trickle,
+        // No Content-Length: the whole body in chunks of a megabyte (Transfer-Encoding: chunked).
+        chunked,
     };
 
     int status = 200;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,19 +43,42 @@ class TestOfficeConverter : public QObject {
         return path;
     }
 
-    QString source() {
-        return writeTestBytes(m_dir.filePath("letter.rtf"), "{\\rtf1\\ansi Dear zebra keeper}");
+    QString source(const QString& name = QStringLiteral("letter")) {
+        return writeTestBytes(m_dir.filePath(name + ".rtf"), "{\\rtf1\\ansi Dear zebra keeper}");
     }
 
 private slots:
+    // A name with dots before its extension keeps them: LibreOffice names its PDF after all but the last.
+    void convertsWithLibreOffice_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain name") << "letter";
+        QTest::newRow("dotted name") << "minutes.2025.v2";
+    }
     void convertsWithLibreOffice() {
-        const ConversionResult result = OfficeConverter::toPdf(source(), m_dir.path());
+        QFETCH(QString, name);
+        const ConversionResult result = OfficeConverter::toPdf(source(name), m_dir.path());
         QVERIFY2(result.ok(), qPrintable(messageOf(result)));
-        QCOMPARE(result.value(), m_dir.filePath("letter.pdf"));
+        QCOMPARE(result.value(), m_dir.filePath(name + ".pdf"));
         QVERIFY(QString::fromUtf8(runTool("pdftotext", {result.value(), "-"}).out).contains("zebra keeper"));
         // The profile and the work folder are gone again.
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // LibreOffice's own temporary files go into the conversion's private profile, never the user's
+    // temporary folder, and leave with it.
+    void scratchFilesStayInThePrivateProfile() {
+        const QString record = m_dir.filePath("scratch.txt");
+        OfficeConverter::Options options;
+        options.program = script("scratch-soffice", "echo \"$TMPDIR\" > " + record.toUtf8() +
+                                                        "\ntouch \"$TMPDIR/lu-scratch\" || exit 1\n");
+        QCOMPARE(errorKind(OfficeConverter::toPdf(source(), m_dir.path(), options)),
+                 ConversionError::Kind::Failed);
+        QFile recorded(record);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        const QString scratch = QString::fromLocal8Bit(recorded.readAll().trimmed());
+        QVERIFY2(!scratch.isEmpty() && QDir(scratch) != QDir(QDir::tempPath()), qPrintable(scratch));
+        QVERIFY2(!QFileInfo::exists(scratch), qPrintable(scratch));
     }
 
     void missingProgramSaysSo() {

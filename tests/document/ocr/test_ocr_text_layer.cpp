@@ -275,6 +275,23 @@ private slots:
         QVERIFY2(quick->box.left() > 90 && quick->box.left() < 150,
                  qPrintable(QString::number(quick->box.left())));
         QVERIFY2(std::abs(quick->box.bottom() - 100) < 10, qPrintable(QString::number(quick->box.bottom())));
+        // Every recognised character stands on the baseline of its line in the picture (100 and 122.4 points
+        // down the 792-point page), within a point: a selection or a search mark sits on the words.
+        int placed = 0;
+        const zepla::pdf::StructuredText layer = document->pdfDocument()->structuredText(0).value();
+        for (const zepla::pdf::TextBlock& block : layer.blocks)
+            for (const zepla::pdf::TextLine& line : block.lines)
+                for (const zepla::pdf::TextChar& c : line.chars) {
+                    const qreal down = 792 - c.origin.y();
+                    const qreal baseline = std::abs(down - 100) < std::abs(down - 122.4) ? 100 : 122.4;
+                    QVERIFY2(std::abs(down - baseline) < 1,
+                             qPrintable(QStringLiteral("U+%1 stands %2 points down, its line's baseline %3")
+                                            .arg(QString::number(uint(c.character), 16))
+                                            .arg(down)
+                                            .arg(baseline)));
+                    ++placed;
+                }
+        QVERIFY(placed > 40);
         // The text is invisible: the page looks as the scan did.
         QVERIFY2(newlyDark(scanPicture, document->pdfDocument()->render(0, 1).value()) < 0.0002,
                  "the rebuilt page shows more than the scan");

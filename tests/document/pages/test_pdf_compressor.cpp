@@ -174,6 +174,9 @@ private slots:
                            -1,
                            {},
                            "1 0 0 rg 60 640 300 40 re f\n"});
+        // Red and green alike, only blue tells it from grey.
+        spec.pages.append(
+            {"Blue", {0, 0, 612, 792}, {}, 0, false, false, false, -1, {}, "0 0 1 rg 60 640 300 40 re f\n"});
         const auto outcome = PDFCompressor::compress(*open(fixtures::makePdf(spec)), quality);
         QVERIFY2(outcome && outcome.value(), qPrintable(outcome ? QString() : outcome.error()));
         QTemporaryDir folder;
@@ -187,7 +190,7 @@ private slots:
             if (f.size() > 8)
                 pictures << QStringList{f[0], f[5], f[6], f[8]}.join(' ');
         }
-        QCOMPARE(pictures, QStringList({"1 gray 1 jpeg", "2 rgb 3 jpeg"}));
+        QCOMPARE(pictures, QStringList({"1 gray 1 jpeg", "2 rgb 3 jpeg", "3 rgb 3 jpeg"}));
         // The grey picture is as sharp as the scale says: a 612-point page at the quality's scale.
         const QStringList first = QString::fromUtf8(listed.out).split('\n').value(2).simplified().split(' ');
         QCOMPARE(first.value(3).toInt(), int(612 * PDFCompressor::renderScale(quality)));

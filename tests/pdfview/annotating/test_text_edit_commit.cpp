@@ -243,6 +243,18 @@ private slots:
                  qPrintable(read));
     }
 
+    // A line raised off its text position by a text rise stands where the rise puts it: its words leave
+    // the file, as those of any other line.
+    void lineWithTextRiseLeavesTheFile() {
+        show(lineAt700("Risen words", "6 Ts"));
+        openOn(QPointF(90, 709));
+        replaceWith(QStringLiteral("New words"));
+        QVERIFY(m_refusals.isEmpty());
+        const QString read = readers();
+        QVERIFY2(read.contains(QStringLiteral("New words")) && !read.contains(QStringLiteral("Risen")),
+                 qPrintable(read));
+    }
+
     // Character and word spacing stay as the line had them: the new glyphs stand as far apart as the same
     // words set without them, plus the spacing.
     void newWordsKeepTheLineSpacing_data() {

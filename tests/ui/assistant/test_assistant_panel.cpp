@@ -283,20 +283,27 @@ private slots:
         AssistantConversation* conversation = f.panel->conversation();
         QScrollBar* bar = conversation->verticalScrollBar();
         QCOMPARE(conversation->turnCount(), turns);
-        QTRY_VERIFY(conversation->turnView(turns - 1) && bar->value() == bar->maximum());
+        // Views are made and placed in slices between frames: on a busy machine a view exists a while before
+        // the column has laid it out where the scroll shows it.
+        const auto onScreen = [conversation](qsizetype index) {
+            const TurnView* view = conversation->turnView(index);
+            return view && !view->visibleRegion().isEmpty();
+        };
+        const auto inOrder = [conversation] {
+            const QList<TurnView*> live = conversation->liveTurnViews();
+            for (qsizetype index = 1; index < live.size(); ++index)
+                if (live[index]->geometry().top() <= live[index - 1]->geometry().bottom())
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY(onScreen(turns - 1) && bar->value() == bar->maximum());
         QVERIFY(!conversation->turnView(0));
         QVERIFY2(conversation->liveTurnViews().size() < 60,
                  qPrintable(QString::number(conversation->liveTurnViews().size())));
-        QVERIFY(!conversation->turnView(turns - 1)->visibleRegion().isEmpty());
 
         bar->setValue(0);
-        QTRY_VERIFY(conversation->turnView(0) && !conversation->turnView(turns - 1));
-        QTRY_COMPARE(bar->value(), 0);
+        QTRY_VERIFY(onScreen(0) && !conversation->turnView(turns - 1) && bar->value() == 0 && inOrder());
         QCOMPARE(conversation->turnView(0)->turn().text, QString("Question 0"));
-        QVERIFY(!conversation->turnView(0)->visibleRegion().isEmpty());
-        const QList<TurnView*> live = conversation->liveTurnViews();
-        for (qsizetype index = 1; index < live.size(); ++index)
-            QVERIFY(live[index]->geometry().top() > live[index - 1]->geometry().bottom());
     }
 
     void answerActions() {

@@ -261,6 +261,8 @@ private slots:
                                  << int(MTColumnAlignment::center) << 20.0;
         QTest::newRow("cases left") << "\\begin{cases} a & b \\\\ xxxx & yyyy \\\\ z \\end{cases}"
                                     << int(MTColumnAlignment::left) << 20.0;
+        QTest::newRow("aligned right") << "\\begin{aligned} a & b \\\\ xxxx & yyyy \\\\ z \\end{aligned}"
+                                       << int(MTColumnAlignment::right) << 0.0;
     }
 
     void tableColumns() {
@@ -278,7 +280,9 @@ private slots:
         const auto& b = *row(0)->subDisplays().at(1);
         const auto& wideB = *row(1)->subDisplays().at(1);
         const qreal column = wide.width();
-        const qreal expectedA = alignment == int(MTColumnAlignment::center) ? (column - a.width()) / 2 : 0;
+        const qreal expectedA = alignment == int(MTColumnAlignment::center)  ? (column - a.width()) / 2
+                                : alignment == int(MTColumnAlignment::right) ? column - a.width()
+                                                                             : 0;
         QCOMPARE(a.position().x(), expectedA);
         QCOMPARE(wideB.position().x(), column + spacing);
         QVERIFY(b.position().x() >= column + spacing);

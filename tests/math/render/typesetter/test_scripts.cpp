@@ -182,6 +182,55 @@ private slots:
         QCOMPARE(supBottom - subTop, table().subSuperscriptGapMin());
     }
 
+    // Over scripts of every depth and height: the gap is never below the minimum; scripts that keep it where
+    // each alone would stand stay there, a low superscript included; scripts that would come too close end
+    // exactly at the minimum gap, the superscript's bottom no lower than its limit.
+    void bothScriptsKeepTheGapRuleEverywhere() {
+        const qreal minimum = table().subSuperscriptGapMin();
+        const qreal limit = table().superscriptBottomMaxWithSubscript();
+        int pushed = 0;
+        int kept = 0;
+        for (const auto& [supText, subText] :
+             std::initializer_list<std::pair<const char*, const char*>>{{"y", "."},
+                                                                        {"y", "x"},
+                                                                        {"g", "n"},
+                                                                        {"y", "A"},
+                                                                        {"(y", "(A"},
+                                                                        {"x", "A"},
+                                                                        {"x", "."},
+                                                                        {"gy", "Ab"}}) {
+            const QString sup = QString::fromUtf8(supText);
+            const QString sub = QString::fromUtf8(subText);
+            const auto alone = layout(listOf({scripted(atom("f"), chars(sup), nullptr), atom("z")}));
+            const auto both = layout(listOf({scripted(atom("f"), chars(sup), chars(sub)), atom("z")}));
+            const auto supAlone = scriptAt(alone, 1);
+            const auto supBoth = scriptAt(both, 1);
+            const auto subBoth = scriptAt(both, 2);
+            const qreal supBottomAlone = supAlone->position().y() - supAlone->descent();
+            const qreal gapAlone = supBottomAlone - (-table().subscriptShiftDown() + subBoth->ascent());
+            const qreal supBottom = supBoth->position().y() - supBoth->descent();
+            const qreal gap = supBottom - (subBoth->position().y() + subBoth->ascent());
+            const QByteArray row = QStringLiteral("%1 over %2: gap %3 (alone %4), superscript bottom %5")
+                                       .arg(sup, sub)
+                                       .arg(gap)
+                                       .arg(gapAlone)
+                                       .arg(supBottom)
+                                       .toUtf8();
+            QVERIFY2(gap >= minimum - 1e-9, row.constData());
+            if (gapAlone >= minimum) {
+                ++kept;
+                QVERIFY2(qFuzzyCompare(supBoth->position().y(), supAlone->position().y()), row.constData());
+                QVERIFY2(qFuzzyCompare(subBoth->position().y(), -table().subscriptShiftDown()),
+                         row.constData());
+            } else {
+                ++pushed;
+                QVERIFY2(std::abs(gap - minimum) < 1e-9, row.constData());
+                QVERIFY2(std::abs(supBottom - std::max(supBottomAlone, limit)) < 1e-9, row.constData());
+            }
+        }
+        QVERIFY(pushed > 0 && kept > 0);
+    }
+
     void scriptOfScriptStaysScriptOfScript() {
         const auto innermost = listOf({scripted(atom("z"), chars("4"), nullptr)});
         const auto display =
