@@ -197,7 +197,7 @@ void AssistantViewModel::saveSessions() {
             m_keptUntilLoaded = weak_from_this().lock();
         return;
     }
-    ChatHistoryStore::save(m_sessions, *m_documentKey);
+    ChatHistoryStore::save(m_sessions, *m_documentKey, m_historyWriter);
 }
 
 void AssistantViewModel::showSession(const ChatSession& session) {
@@ -238,6 +238,7 @@ void AssistantViewModel::deleteSession(const QUuid& id) {
     if (!canDeleteSession(id))
         return;
     m_sessions.removeIf([&](const ChatSession& s) { return s.id == id; });
+    m_historyWriter.deleted.insert(id);
     if (id == m_currentSessionID) {
         if (m_sessions.isEmpty())
             m_sessions.append(ChatSession::make());

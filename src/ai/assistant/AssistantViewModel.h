@@ -7,6 +7,7 @@
 // closes mid-run drops it afterwards. Main thread only.
 #pragma once
 
+#include "chat/ChatHistoryStore.h"
 #include "chat/ChatSession.h"
 #include "messages/AIProvider.h"
 #include "tools/AssistantSource.h"
@@ -147,6 +148,8 @@ private:
     std::shared_ptr<const AIProvider> m_provider;
     QList<AIMessage> m_history;
     std::optional<QString> m_documentKey;
+    // This window's saves, merged with other windows' and instances' on disk.
+    ChatHistoryStore::Writer m_historyWriter{QUuid::createUuid(), {}};
     QString m_systemPrompt;
     std::optional<QString> m_historyNotice;
     bool m_isLoadingHistory = false;

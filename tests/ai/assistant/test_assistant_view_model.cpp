@@ -564,19 +564,50 @@ private slots:
             QCOMPARE(file.first().turns.last().text, QString("Answered early"));
     }
 
-    void twoWindowsOnOneFileBothKeepWorking() {
+    // Two windows or instances on one file: each save merges with the file as it is on disk, so neither loses
+    // the other's conversations, and a conversation both went on with is kept twice, once as each left it.
+    void twoWindowsOnOneFileKeepEachOthersTurns() {
+        // The turns of each stored conversation, whichever window saved last.
+        const auto storedTurns = [] {
+            QHash<QUuid, QList<AssistantTurn>> turns;
+            for (const ChatSession& session : loadNow(documentPath).sessions)
+                turns.insert(session.id, session.turns);
+            return turns;
+        };
         Harness one({finalReply("From one")});
         Harness two({finalReply("From two")});
         one.ask("Asked in one");
         two.ask("Asked in two");
         one.ask("Again in one");
-        QCOMPARE(one.model->turns().size(), 4);
-        QCOMPARE(two.model->turns().size(), 2);
-        // The last save wins: the file holds what the first window saved last.
-        const auto stored = loadNow(documentPath).sessions;
-        QCOMPARE(stored.size(), 1);
-        QCOMPARE(stored[0].id, one.model->currentSessionID());
-        QCOMPARE(stored[0].turns, one.model->turns());
+        const QUuid first = one.model->currentSessionID();
+        const QUuid second = two.model->currentSessionID();
+        QCOMPARE(storedTurns(), (QHash<QUuid, QList<AssistantTurn>>{{first, one.model->turns()},
+                                                                    {second, two.model->turns()}}));
+
+        // Both open the latest conversation (either, saved within one second), and both go on with it.
+        const QHash<QUuid, QList<AssistantTurn>> before = storedTurns();
+        Harness three({finalReply("From three")});
+        Harness four({finalReply("From four")});
+        const QUuid shared = three.model->currentSessionID();
+        const QUuid other = shared == first ? second : first;
+        QVERIFY(shared == first || shared == second);
+        QCOMPARE(four.model->currentSessionID(), shared);
+        three.ask("Asked in three");
+        four.ask("Asked in four");
+        QHash<QUuid, QList<AssistantTurn>> stored = storedTurns();
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored.value(shared), three.model->turns());
+        QCOMPARE(stored.value(other), before.value(other));
+        const QList<QUuid> ids = stored.keys();
+        const QUuid copy = *std::find_if(ids.cbegin(), ids.cend(),
+                                         [&](const QUuid& id) { return id != first && id != second; });
+        QCOMPARE(stored.value(copy), four.model->turns());
+
+        // Each goes on saving into its own: the copy is replaced, never made again, and a deletion holds.
+        four.ask("Again in four");
+        four.model->deleteSession(other);
+        QCOMPARE(storedTurns(), (QHash<QUuid, QList<AssistantTurn>>{{shared, three.model->turns()},
+                                                                    {copy, four.model->turns()}}));
     }
 
     void anUnsavedDocumentKeepsItsChatsInMemory() {
