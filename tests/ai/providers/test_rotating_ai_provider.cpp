@@ -145,6 +145,10 @@ private slots:
                                            << "";
         QTest::newRow("tab inside") << "sk-\ta1"
                                     << "";
+        QTest::newRow("zero-width spaces around") << QString::fromUtf8("\u200bsk-a1\ufeff")
+                                                  << "sk-a1";
+        QTest::newRow("zero-width space inside") << QString::fromUtf8("sk-\u200ba1")
+                                                 << "";
     }
     void keysReachOnlyCleanHeaders() {
         QFETCH(QString, stored);
