@@ -37,7 +37,8 @@ std::shared_ptr<const AIProvider> AssistantViewModel::selectProvider() {
 }
 
 AssistantViewModel::AssistantViewModel(AssistantSource source, std::shared_ptr<const AIProvider> provider)
-    : m_documentName(QStringLiteral("Untitled PDF")), m_tools(AssistantToolFactory::makeTools(source)),
+    : m_documentName(QStringLiteral("Untitled PDF")), m_source(source),
+      m_tools(AssistantToolFactory::makeTools(m_source)),
       m_provider(std::move(provider)),
       m_systemPrompt(source.isTextOnly() ? SystemPrompts::preview() : SystemPrompts::document()) {
     m_sessions = {ChatSession::make()};

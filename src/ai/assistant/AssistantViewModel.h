@@ -33,6 +33,10 @@ class AssistantViewModel : public QObject, public std::enable_shared_from_this<A
 public:
     // Questions are answered in at most this many provider requests.
     static constexpr int maxProviderRequests = 10;
+    // The tool calls of one reply that are run; the rest are answered as not run, and the answer says so.
+    static constexpr int maxToolCallsPerReply = 100;
+    // Tool calls run in one turn of the event loop, between which the window answers.
+    static constexpr int toolCallsPerSlice = 8;
 
     // The built-in backend, or the rotating provider of the user's own keys when any are stored.
     static std::shared_ptr<const AIProvider> selectProvider();
@@ -120,15 +124,21 @@ private:
     void handleReply(int step, AIProviderResult result);
     // The tool calls of one reply and the results gathered so far; `looping` while runToolCalls walks
     // through the calls, so that a result handed over at once lets the walk go on instead of starting another.
+    // The notes the calls add are one undo step, held open until the round ends.
     struct ToolRound {
         int step;
         QList<AIToolCall> calls;
         AIMessage results;
+        // The first calls, up to the limit, are run.
+        qsizetype toRun = 0;
         bool looping = false;
+        std::shared_ptr<void> undoStep;
     };
     void runToolCalls(const std::shared_ptr<ToolRound>& round);
-    void finishToolRound(int step, const AIMessage& results);
-    void finishRun();
+    void finishToolRound(const std::shared_ptr<ToolRound>& round);
+    // Ends the run with `closingTurn`, after the note of any tool calls left unrun.
+    void finishRun(AssistantTurn closingTurn);
+    void finishRunForClosedDocument();
 
     void requestAITitle(const QUuid& sessionID, const QString& firstMessage);
 
@@ -144,6 +154,7 @@ private:
     std::optional<QString> m_attachmentName;
     std::optional<QString> m_attachmentContent;
 
+    AssistantSource m_source;
     QList<AssistantTool> m_tools;
     std::shared_ptr<const AIProvider> m_provider;
     QList<AIMessage> m_history;
@@ -152,6 +163,8 @@ private:
     ChatHistoryStore::Writer m_historyWriter{QUuid::createUuid(), {}};
     QString m_systemPrompt;
     std::optional<QString> m_historyNotice;
+    // Said at the end of the run: how many tool calls of a reply were not run.
+    std::optional<QString> m_droppedCallsNote;
     bool m_isLoadingHistory = false;
     // A save asked for while loading, made once the stored conversations are in; until then the model keeps
     // itself alive, so that a window closed meanwhile still saves.
