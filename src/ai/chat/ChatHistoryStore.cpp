@@ -138,6 +138,40 @@ QUuid copyID(const QUuid& session, const QUuid& writer) {
     return QUuid::createUuidV5(session, writer.toString(QUuid::WithoutBraces));
 }
 
+// The writer's sessions in their order, then those only on disk; another writer's version of a
+// conversation that both went on with stays, and this writer's goes beside it under an identifier made from
+// both.
+QList<ChatSession> merged(const QList<ChatSession>& sessions, const QList<ChatSession>& onDisk,
+                          const Writer& writer) {
+    QHash<QUuid, const ChatSession*> stored;
+    for (const ChatSession& session : onDisk)
+        stored.insert(session.id, &session);
+    QSet<QUuid> left = writer.deleted;
+    for (const QUuid& id : writer.deleted)
+        left.insert(copyID(id, writer.id));
+    QList<ChatSession> result;
+    for (const ChatSession& session : sessions) {
+        left.insert(session.id);
+        const ChatSession* other = stored.value(session.id);
+        if (!other || holdsEveryTurn(session, *other)) {
+            result.append(session);
+            continue;
+        }
+        result.append(*other);
+        if (!holdsEveryTurn(*other, session)) {
+            ChatSession copy = session;
+            copy.id = copyID(session.id, writer.id);
+            left.insert(copy.id);
+            result.append(copy);
+        }
+    }
+    for (const ChatSession& session : onDisk) {
+        if (!left.contains(session.id))
+            result.append(session);
+    }
+    return result;
+}
+
 QString directory() {
     const QString support = platform::applicationSupportDirectory();
     if (support.isEmpty())
@@ -209,37 +243,6 @@ QFuture<ChatHistory> load(const QString& documentKey) {
         },
         false);
     return future;
-}
-
-QList<ChatSession> merged(const QList<ChatSession>& sessions, const QList<ChatSession>& onDisk,
-                          const Writer& writer) {
-    QHash<QUuid, const ChatSession*> stored;
-    for (const ChatSession& session : onDisk)
-        stored.insert(session.id, &session);
-    QSet<QUuid> left = writer.deleted;
-    for (const QUuid& id : writer.deleted)
-        left.insert(copyID(id, writer.id));
-    QList<ChatSession> result;
-    for (const ChatSession& session : sessions) {
-        left.insert(session.id);
-        const ChatSession* other = stored.value(session.id);
-        if (!other || holdsEveryTurn(session, *other)) {
-            result.append(session);
-            continue;
-        }
-        result.append(*other);
-        if (!holdsEveryTurn(*other, session)) {
-            ChatSession copy = session;
-            copy.id = copyID(session.id, writer.id);
-            left.insert(copy.id);
-            result.append(copy);
-        }
-    }
-    for (const ChatSession& session : onDisk) {
-        if (!left.contains(session.id))
-            result.append(session);
-    }
-    return result;
 }
 
 void save(const QList<ChatSession>& sessions, const QString& documentKey, const Writer& writer) {

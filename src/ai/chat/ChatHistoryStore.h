@@ -45,14 +45,10 @@ struct Writer {
 
 // Merges `sessions` into the file as it is on disk and replaces it atomically, in the background, under a
 // lock that other instances of the application take too: conversations only on disk stay (another window's
-// or instance's) unless the writer deleted them, and failures are silent and change nothing.
+// or instance's) unless the writer deleted them. A conversation that another writer continued meanwhile
+// keeps its stored turns; when this writer added turns of its own too, its version is kept beside it as a
+// conversation of its own. Failures are silent and change nothing.
 void save(const QList<ChatSession>& sessions, const QString& documentKey, const Writer& writer = {});
-
-// The merge of a save: the writer's sessions in their order, then those only on disk. A conversation that
-// another writer continued meanwhile keeps its stored turns; when this writer added turns of its own too,
-// its version is kept beside it as a conversation of its own, under an identifier made from both.
-QList<ChatSession> merged(const QList<ChatSession>& sessions, const QList<ChatSession>& onDisk,
-                          const Writer& writer);
 // Returns once every save asked for so far is on disk.
 void waitForWrites();
 
