@@ -87,6 +87,8 @@ void DocumentWindow::setTitleLabel(const QString& label) {
 void DocumentWindow::setConvertedFrom(const QString& sourcePath, const QString& pdfPath) {
     m_sourcePath = QFileInfo(sourcePath).absoluteFilePath();
     m_convertedPdfPath = pdfPath;
+    if (auto* content = qobject_cast<Content*>(centralWidget()))
+        content->setSourcePath(m_sourcePath);
     updateTitle();
 }
 

@@ -90,6 +90,22 @@ void AssistantViewModel::adoptHistory(QList<ChatSession> loaded, const QString& 
 
 AssistantViewModel::~AssistantViewModel() = default;
 
+void AssistantViewModel::setSourceName(const QString& filePath) {
+    if (m_documentKey || filePath.isEmpty())
+        return;
+    m_documentName = QFileInfo(filePath).completeBaseName();
+    emit documentNameChanged(m_documentName);
+}
+
+void AssistantViewModel::adoptFilePath(const QString& filePath) {
+    if (m_documentKey || filePath.isEmpty())
+        return;
+    m_documentKey = filePath;
+    m_documentName = QFileInfo(filePath).completeBaseName();
+    emit documentNameChanged(m_documentName);
+    saveSessions();
+}
+
 std::optional<QString> AssistantViewModel::takeHistoryNotice() {
     return std::exchange(m_historyNotice, std::nullopt);
 }

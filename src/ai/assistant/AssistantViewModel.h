@@ -59,6 +59,11 @@ public:
     QUuid currentSessionID() const { return m_currentSessionID; }
     // The file's name without its extension, "Untitled PDF" without a file.
     const QString& documentName() const { return m_documentName; }
+    // For a document without a file, converted from another: that file's name, shown as the document's.
+    void setSourceName(const QString& filePath);
+    // A document without a file saved as one: its conversations move into that file's history, under its
+    // name. Nothing changes for a document that has a file already.
+    void adoptFilePath(const QString& filePath);
     AIModelPreference modelPreference() const { return m_modelPreference; }
     void setModelPreference(AIModelPreference preference);
     const std::optional<QString>& attachmentName() const { return m_attachmentName; }

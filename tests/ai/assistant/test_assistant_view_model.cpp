@@ -719,6 +719,25 @@ private slots:
                                                                     {copy, four.model->turns()}}));
     }
 
+    // A document without a file, converted from another, is named after that file; once saved as a file, its
+    // conversations go into that file's history, under its name. A document with a file keeps its own.
+    void aConvertedDocumentsConversationsMoveWithItsSave() {
+        Harness h({finalReply("Decided")}, QString());
+        QSignalSpy renamed(h.model.get(), &AssistantViewModel::documentNameChanged);
+        h.model->setSourceName("/tmp/zepla-tests/Minutes.docx");
+        QCOMPARE(h.model->documentName(), QString("Minutes"));
+        h.ask("What was decided?");
+        h.model->adoptFilePath(documentPath);
+        QCOMPARE(h.model->documentName(), QString("Annual Report"));
+        QCOMPARE(renamed.size(), 2);
+        QCOMPARE(loadNow(documentPath).sessions.value(0).turns, h.model->turns());
+
+        h.model->adoptFilePath("/tmp/zepla-tests/Elsewhere.pdf");
+        h.model->setSourceName("/tmp/zepla-tests/Minutes.docx");
+        QCOMPARE(h.model->documentName(), QString("Annual Report"));
+        QVERIFY(loadNow("/tmp/zepla-tests/Elsewhere.pdf").sessions.isEmpty());
+    }
+
     void anUnsavedDocumentKeepsItsChatsInMemory() {
         Harness h({finalReply("A")}, QString());
         h.ask("Question");

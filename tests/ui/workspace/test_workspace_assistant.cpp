@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -312,6 +313,36 @@ private slots:
         const QList<ai::ChatSession> stored = loadNow(path).sessions;
         QVERIFY(stored[0].turns.last().text.startsWith(
             "The document was closed before the answer was finished, so the assistant stopped."));
+    }
+
+    // A document converted from another file: the panel shows that file's name, and its conversation goes
+    // with the document into the history of the file it is saved as.
+    void aConvertedDocumentsConversationMovesWithItsSave() {
+        TestHome home;
+        QTemporaryDir dir;
+        const QByteArray bytes = fixtures::makeTextPdf(1, "agenda");
+        TestHttpServer server;
+        server.setResponder([](const ReceivedRequest&) {
+            return CannedReply{200, completion({{"content", "Budget approved"}}, "stop")};
+        });
+        AssistantWorkspace window(bytes, QString(), server);
+        ui::PDFEditorWorkspaceView& workspace = window.workspace;
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+        workspace.setSourcePath(dir.filePath("Minutes.docx"));
+        workspace.setShowAssistant(true);
+        auto* panel = workspace.findChild<ui::AssistantPanel*>();
+        QVERIFY(panel);
+        auto* name = panel->findChild<QLabel*>("documentName");
+        QVERIFY(name);
+        QCOMPARE(name->text(), QString("Minutes"));
+
+        workspace.onAskAI("What was decided?", true);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.assistant().isRunning(), testsupport::hangGuardMs);
+        const QString saved = dir.filePath("March Minutes.pdf");
+        workspace.setFilePath(saved);
+        QCOMPARE(name->text(), QString("March Minutes"));
+        QCOMPARE(loadNow(saved).sessions.value(0).turns, workspace.assistant().turns());
+        QCOMPARE(workspace.assistant().turns().last().text, QString("Budget approved"));
     }
 
     // The panel placed in the window's assistant slot: a question typed and sent with Return shows the
