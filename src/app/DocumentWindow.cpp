@@ -13,6 +13,7 @@
 #include "ui/theme/Colors.h"
 #include "ui/theme/DialogSizing.h"
 #include "ui/window/ContentView.h"
+#include "ui/workspace/PDFEditorWorkspaceView.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -430,7 +431,12 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
         m_closeWhenSaved = true;
         return event->ignore();
     }
-    if (m_closeApproved || !isDocumentEdited()) {
+    // A document without a file whose assistant holds a conversation is asked about as an edited one: saving
+    // it is what keeps the conversation.
+    const Content* content = qobject_cast<const Content*>(centralWidget());
+    const bool conversationAtStake =
+        content && content->workspace() && content->workspace()->holdsUnsavedConversation();
+    if (m_closeApproved || !(isDocumentEdited() || conversationAtStake)) {
         event->accept();
         emit closed();
         return finishClose(true);

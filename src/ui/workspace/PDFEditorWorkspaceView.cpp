@@ -155,6 +155,15 @@ void PDFEditorWorkspaceView::setFilePath(const QString& path) {
         m_assistant->adoptFilePath(path);
 }
 
+bool PDFEditorWorkspaceView::holdsUnsavedConversation() const {
+    if (!m_assistant || !m_filePath.isEmpty())
+        return false;
+    const QList<ai::ChatSession>& sessions = m_assistant->sessions();
+    return std::any_of(sessions.cbegin(), sessions.cend(),
+                       [](const ai::ChatSession& session) { return !session.turns.isEmpty(); }) ||
+           !m_assistant->turns().isEmpty();
+}
+
 void PDFEditorWorkspaceView::setSourcePath(const QString& path) {
     m_sourcePath = path;
     if (m_assistant)

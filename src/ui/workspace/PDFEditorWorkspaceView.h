@@ -75,6 +75,8 @@ public:
     void setFilePath(const QString& path);
     // The file a document without a file was converted from, whose name the assistant shows.
     void setSourcePath(const QString& path);
+    // Whether the assistant holds a conversation that no file keeps yet: closing the document loses it.
+    bool holdsUnsavedConversation() const;
 
     // The page sidebar slot; the workspace takes ownership. Shown while `showThumbnails` and pages exist.
     void setSidebar(QWidget* sidebar);
