@@ -13,6 +13,7 @@
 #include "ui/theme/Colors.h"
 #include "ui/theme/DialogSizing.h"
 #include "ui/window/ContentView.h"
+#include "ui/workspace/PDFEditorWorkspaceView.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -91,6 +92,8 @@ void DocumentWindow::setTitleLabel(const QString& label) {
 void DocumentWindow::setConvertedFrom(const QString& sourcePath, const QString& pdfPath) {
     m_sourcePath = QFileInfo(sourcePath).absoluteFilePath();
     m_convertedPdfPath = pdfPath;
+    if (auto* content = qobject_cast<Content*>(centralWidget()))
+        content->setSourcePath(m_sourcePath);
     updateTitle();
 }
 
@@ -442,7 +445,12 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
         m_closeWhenSaved = true;
         return event->ignore();
     }
-    if (m_closeApproved || !isDocumentEdited()) {
+    // A document without a file whose assistant holds a conversation is asked about as an edited one: saving
+    // it is what keeps the conversation.
+    const Content* content = qobject_cast<const Content*>(centralWidget());
+    const bool conversationAtStake =
+        content && content->workspace() && content->workspace()->holdsUnsavedConversation();
+    if (m_closeApproved || !(isDocumentEdited() || conversationAtStake)) {
         event->accept();
         emit closed();
         return finishClose(true);

@@ -5,10 +5,13 @@
 #include "LandingTestSupport.h"
 #include "ShellFixture.h"
 #include "app/DocumentWindow.h"
+#include "assistant/AssistantViewModel.h"
 #include "core/AppPaths.h"
 #include "core/DesktopRecentFiles.h"
 #include "core/SerialWriter.h"
 #include "ui/landing/RecentDocuments.h"
+#include "ui/window/ContentView.h"
+#include "ui/workspace/PDFEditorWorkspaceView.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -119,6 +122,27 @@ private slots:
         const QByteArray recent = list.readAll();
         QVERIFY(recent.contains(QUrl::fromLocalFile(saved).toString(QUrl::FullyEncoded).toUtf8()));
         QVERIFY(!recent.contains(QFile::encodeName(platform::temporaryRoot())));
+    }
+
+    // A converted document's assistant is named after the source; a conversation it holds makes closing the
+    // unsaved document ask, as an edit does, since only saving it keeps the conversation.
+    void closingAConvertedDocumentWithAConversationAsks() {
+        ShellFixture shell;
+        shell.app->launch({});
+        const QString source = writeTestFile(m_files, "agenda.txt", "Budget first.\n");
+        app::DocumentWindow* window = convertAndWait(shell, source);
+        QVERIFY(window);
+        auto* content = qobject_cast<ui::ContentView*>(window->centralWidget());
+        QTRY_VERIFY(content && content->workspace());
+        ui::PDFEditorWorkspaceView* workspace = content->workspace();
+        QCOMPARE(workspace->assistant().documentName(), QString("agenda"));
+        QVERIFY(!window->isDocumentEdited());
+
+        workspace->handleExtractedText("Scanned words");
+        QVERIFY(!window->close());
+        QTRY_COMPARE(visibleAlerts().size(), 1);
+        QVERIFY(visibleAlerts().first()->text().startsWith("Do you want to save the changes"));
+        closeAlerts();
     }
 
     void temporaryFilesGoWithTheirWindowsAndAtQuit() {

@@ -3,6 +3,7 @@
 #include "assistant/AssistantViewModel.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace zepla::ai {
 
@@ -11,6 +12,20 @@ namespace {
 const QString emptyAnswerText = QStringLiteral("Done.");
 const QString stepLimitText =
     QStringLiteral("That took too many steps to resolve — try rephrasing your request.");
+const QString closedDocumentText =
+    QStringLiteral("The document was closed before the answer was finished, so the assistant stopped.");
+
+QString notRunText() {
+    return QStringLiteral("Not run: one reply may ask for at most %1 tool calls.")
+        .arg(AssistantViewModel::maxToolCallsPerReply);
+}
+
+QString droppedCallsNote(qsizetype asked) {
+    return QStringLiteral("Only the first %1 of the %2 actions the assistant asked for at once were carried "
+                          "out; the rest were skipped.")
+        .arg(AssistantViewModel::maxToolCallsPerReply)
+        .arg(asked);
+}
 
 void runTool(const QList<AssistantTool>& tools, const AIToolCall& call, AssistantTool::Done done) {
     for (const AssistantTool& tool : tools) {
@@ -48,29 +63,46 @@ void AssistantViewModel::sendStep(int step) {
 }
 
 void AssistantViewModel::handleReply(int step, AIProviderResult result) {
-    if (!result) {
-        appendErrorTurn(result.error().errorDescription());
-        finishRun();
-        return;
-    }
+    if (!result)
+        return finishRun({QUuid::createUuid(), AssistantTurn::Role::error, result.error().errorDescription()});
     const AIAgentTurn& reply = result.value();
     if (reply.isFinal) {
         m_history.append(reply.toolCalls.isEmpty() ? reply.message : withoutToolCalls(reply.message));
-        appendTurn({QUuid::createUuid(), AssistantTurn::Role::assistant,
-                    reply.text.isEmpty() ? emptyAnswerText : reply.text});
-        finishRun();
-        return;
+        return finishRun({QUuid::createUuid(), AssistantTurn::Role::assistant,
+                          reply.text.isEmpty() ? emptyAnswerText : reply.text});
     }
     m_history.append(reply.message);
-    runToolCalls(std::make_shared<ToolRound>(ToolRound{step, reply.toolCalls, {AIRole::user, {}}}));
+    if (m_source.isClosed())
+        return finishRunForClosedDocument();
+    auto round = std::make_shared<ToolRound>(ToolRound{step, reply.toolCalls, {AIRole::user, {}}});
+    // Every call gets a result, or the services refuse the history; those beyond the limit are answered
+    // without being run.
+    if (round->calls.size() > maxToolCallsPerReply) {
+        m_droppedCallsNote = droppedCallsNote(round->calls.size());
+        round->toRun = maxToolCallsPerReply;
+    } else {
+        round->toRun = round->calls.size();
+    }
+    round->undoStep = m_source.holdUndoStep();
+    runToolCalls(round);
 }
 
 // One call after another, in the reply's order; a call whose work runs on a worker is waited for. Calls that
-// answer at once are walked through in a loop: a reply may hold a hundred thousand of them, and a call for
-// each from the one before would run out of stack.
+// answer at once are walked through in a loop, a few at a time: the rest follow on a later turn of the event
+// loop, so that a reply asking for many notes leaves the window answering, and a document closed meanwhile
+// ends the run before the next call.
 void AssistantViewModel::runToolCalls(const std::shared_ptr<ToolRound>& round) {
     round->looping = true;
-    while (round->results.parts.size() < round->calls.size()) {
+    for (int ranInSlice = 0; round->results.parts.size() < round->toRun; ++ranInSlice) {
+        if (m_source.isClosed()) {
+            round->looping = false;
+            return finishRunForClosedDocument();
+        }
+        if (ranInSlice == toolCallsPerSlice) {
+            round->looping = false;
+            QTimer::singleShot(0, this, [self = weak_from_this().lock(), this, round] { runToolCalls(round); });
+            return;
+        }
         const qsizetype next = round->results.parts.size();
         const AIToolCall& call = round->calls.at(next);
         runTool(
@@ -86,20 +118,29 @@ void AssistantViewModel::runToolCalls(const std::shared_ptr<ToolRound>& round) {
         }
     }
     round->looping = false;
-    finishToolRound(round->step, round->results);
+    finishToolRound(round);
 }
 
-void AssistantViewModel::finishToolRound(int step, const AIMessage& results) {
-    m_history.append(results);
-    if (step + 1 >= maxProviderRequests) {
-        appendErrorTurn(stepLimitText);
-        finishRun();
-        return;
-    }
-    sendStep(step + 1);
+void AssistantViewModel::finishToolRound(const std::shared_ptr<ToolRound>& round) {
+    round->undoStep.reset();
+    for (qsizetype i = round->toRun; i < round->calls.size(); ++i)
+        round->results.parts.append(AIContentPart::toolResult(round->calls.at(i).id, notRunText()));
+    m_history.append(std::move(round->results));
+    if (round->step + 1 >= maxProviderRequests)
+        return finishRun({QUuid::createUuid(), AssistantTurn::Role::error, stepLimitText});
+    if (m_source.isClosed())
+        return finishRunForClosedDocument();
+    sendStep(round->step + 1);
 }
 
-void AssistantViewModel::finishRun() {
+void AssistantViewModel::finishRunForClosedDocument() {
+    finishRun({QUuid::createUuid(), AssistantTurn::Role::error, closedDocumentText});
+}
+
+void AssistantViewModel::finishRun(AssistantTurn closingTurn) {
+    if (const std::optional<QString> note = std::exchange(m_droppedCallsNote, std::nullopt))
+        closingTurn.text += QStringLiteral("\n\n") + *note;
+    appendTurn(closingTurn);
     persistCurrentSession();
     setRunning(false);
 }

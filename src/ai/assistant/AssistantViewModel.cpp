@@ -37,7 +37,8 @@ std::shared_ptr<const AIProvider> AssistantViewModel::selectProvider() {
 }
 
 AssistantViewModel::AssistantViewModel(AssistantSource source, std::shared_ptr<const AIProvider> provider)
-    : m_documentName(QStringLiteral("Untitled PDF")), m_tools(AssistantToolFactory::makeTools(source)),
+    : m_documentName(QStringLiteral("Untitled PDF")), m_source(source),
+      m_tools(AssistantToolFactory::makeTools(m_source)),
       m_provider(std::move(provider)),
       m_systemPrompt(source.isTextOnly() ? SystemPrompts::preview() : SystemPrompts::document()) {
     m_sessions = {ChatSession::make()};
@@ -88,6 +89,22 @@ void AssistantViewModel::adoptHistory(QList<ChatSession> loaded, const QString& 
 }
 
 AssistantViewModel::~AssistantViewModel() = default;
+
+void AssistantViewModel::setSourceName(const QString& filePath) {
+    if (m_documentKey || filePath.isEmpty())
+        return;
+    m_documentName = QFileInfo(filePath).completeBaseName();
+    emit documentNameChanged(m_documentName);
+}
+
+void AssistantViewModel::adoptFilePath(const QString& filePath) {
+    if (m_documentKey || filePath.isEmpty())
+        return;
+    m_documentKey = filePath;
+    m_documentName = QFileInfo(filePath).completeBaseName();
+    emit documentNameChanged(m_documentName);
+    saveSessions();
+}
 
 std::optional<QString> AssistantViewModel::takeHistoryNotice() {
     return std::exchange(m_historyNotice, std::nullopt);
@@ -197,7 +214,7 @@ void AssistantViewModel::saveSessions() {
             m_keptUntilLoaded = weak_from_this().lock();
         return;
     }
-    ChatHistoryStore::save(m_sessions, *m_documentKey);
+    ChatHistoryStore::save(m_sessions, *m_documentKey, m_historyWriter);
 }
 
 void AssistantViewModel::showSession(const ChatSession& session) {
@@ -238,6 +255,7 @@ void AssistantViewModel::deleteSession(const QUuid& id) {
     if (!canDeleteSession(id))
         return;
     m_sessions.removeIf([&](const ChatSession& s) { return s.id == id; });
+    m_historyWriter.deleted.insert(id);
     if (id == m_currentSessionID) {
         if (m_sessions.isEmpty())
             m_sessions.append(ChatSession::make());

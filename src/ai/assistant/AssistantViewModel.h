@@ -7,6 +7,7 @@
 // closes mid-run drops it afterwards. Main thread only.
 #pragma once
 
+#include "chat/ChatHistoryStore.h"
 #include "chat/ChatSession.h"
 #include "messages/AIProvider.h"
 #include "tools/AssistantSource.h"
@@ -32,6 +33,10 @@ class AssistantViewModel : public QObject, public std::enable_shared_from_this<A
 public:
     // Questions are answered in at most this many provider requests.
     static constexpr int maxProviderRequests = 10;
+    // The tool calls of one reply that are run; the rest are answered as not run, and the answer says so.
+    static constexpr int maxToolCallsPerReply = 100;
+    // Tool calls run in one turn of the event loop, between which the window answers.
+    static constexpr int toolCallsPerSlice = 8;
 
     // The built-in backend, or the rotating provider of the user's own keys when any are stored.
     static std::shared_ptr<const AIProvider> selectProvider();
@@ -54,6 +59,11 @@ public:
     QUuid currentSessionID() const { return m_currentSessionID; }
     // The file's name without its extension, "Untitled PDF" without a file.
     const QString& documentName() const { return m_documentName; }
+    // For a document without a file, converted from another: that file's name, shown as the document's.
+    void setSourceName(const QString& filePath);
+    // A document without a file saved as one: its conversations move into that file's history, under its
+    // name. Nothing changes for a document that has a file already.
+    void adoptFilePath(const QString& filePath);
     AIModelPreference modelPreference() const { return m_modelPreference; }
     void setModelPreference(AIModelPreference preference);
     const std::optional<QString>& attachmentName() const { return m_attachmentName; }
@@ -119,15 +129,21 @@ private:
     void handleReply(int step, AIProviderResult result);
     // The tool calls of one reply and the results gathered so far; `looping` while runToolCalls walks
     // through the calls, so that a result handed over at once lets the walk go on instead of starting another.
+    // The notes the calls add are one undo step, held open until the round ends.
     struct ToolRound {
         int step;
         QList<AIToolCall> calls;
         AIMessage results;
+        // The first calls, up to the limit, are run.
+        qsizetype toRun = 0;
         bool looping = false;
+        std::shared_ptr<void> undoStep;
     };
     void runToolCalls(const std::shared_ptr<ToolRound>& round);
-    void finishToolRound(int step, const AIMessage& results);
-    void finishRun();
+    void finishToolRound(const std::shared_ptr<ToolRound>& round);
+    // Ends the run with `closingTurn`, after the note of any tool calls left unrun.
+    void finishRun(AssistantTurn closingTurn);
+    void finishRunForClosedDocument();
 
     void requestAITitle(const QUuid& sessionID, const QString& firstMessage);
 
@@ -143,12 +159,17 @@ private:
     std::optional<QString> m_attachmentName;
     std::optional<QString> m_attachmentContent;
 
+    AssistantSource m_source;
     QList<AssistantTool> m_tools;
     std::shared_ptr<const AIProvider> m_provider;
     QList<AIMessage> m_history;
     std::optional<QString> m_documentKey;
+    // This window's saves, merged with other windows' and instances' on disk.
+    ChatHistoryStore::Writer m_historyWriter{QUuid::createUuid(), {}};
     QString m_systemPrompt;
     std::optional<QString> m_historyNotice;
+    // Said at the end of the run: how many tool calls of a reply were not run.
+    std::optional<QString> m_droppedCallsNote;
     bool m_isLoadingHistory = false;
     // A save asked for while loading, made once the stored conversations are in; until then the model keeps
     // itself alive, so that a window closed meanwhile still saves.

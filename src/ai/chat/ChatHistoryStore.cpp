@@ -11,8 +11,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QPromise>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace zepla::ai::ChatHistoryStore {
 
@@ -113,6 +116,62 @@ ChatHistory read(const QString& path) {
     return {std::move(decoded.sessions), copy};
 }
 
+// What the file holds now, as far as it can be read; nothing when it cannot.
+QList<ChatSession> storedSessions(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decode(file.readAll()).sessions;
+}
+
+// Whether `session` holds every turn of `other`.
+bool holdsEveryTurn(const ChatSession& session, const ChatSession& other) {
+    QSet<QUuid> turns;
+    for (const AssistantTurn& turn : session.turns)
+        turns.insert(turn.id);
+    return std::all_of(other.turns.cbegin(), other.turns.cend(),
+                       [&](const AssistantTurn& turn) { return turns.contains(turn.id); });
+}
+
+// The same for every save of one writer's version of one conversation, so that each save replaces the copy.
+QUuid copyID(const QUuid& session, const QUuid& writer) {
+    return QUuid::createUuidV5(session, writer.toString(QUuid::WithoutBraces));
+}
+
+// The writer's sessions in their order, then those only on disk; another writer's version of a
+// conversation that both went on with stays, and this writer's goes beside it under an identifier made from
+// both.
+QList<ChatSession> merged(const QList<ChatSession>& sessions, const QList<ChatSession>& onDisk,
+                          const Writer& writer) {
+    QHash<QUuid, const ChatSession*> stored;
+    for (const ChatSession& session : onDisk)
+        stored.insert(session.id, &session);
+    QSet<QUuid> left = writer.deleted;
+    for (const QUuid& id : writer.deleted)
+        left.insert(copyID(id, writer.id));
+    QList<ChatSession> result;
+    for (const ChatSession& session : sessions) {
+        left.insert(session.id);
+        const ChatSession* other = stored.value(session.id);
+        if (!other || holdsEveryTurn(session, *other)) {
+            result.append(session);
+            continue;
+        }
+        result.append(*other);
+        if (!holdsEveryTurn(*other, session)) {
+            ChatSession copy = session;
+            copy.id = copyID(session.id, writer.id);
+            left.insert(copy.id);
+            result.append(copy);
+        }
+    }
+    for (const ChatSession& session : onDisk) {
+        if (!left.contains(session.id))
+            result.append(session);
+    }
+    return result;
+}
+
 QString directory() {
     const QString support = platform::applicationSupportDirectory();
     if (support.isEmpty())
@@ -186,12 +245,21 @@ QFuture<ChatHistory> load(const QString& documentKey) {
     return future;
 }
 
-void save(const QList<ChatSession>& sessions, const QString& documentKey) {
+void save(const QList<ChatSession>& sessions, const QString& documentKey, const Writer& writer) {
     const QString path = fileURL(documentKey);
     if (path.isEmpty())
         return;
+    // A waiting save gives way to a newer one of the same writer only: another writer's sessions are merged.
     platform::SerialWriter::shared().enqueue(
-        path, [path, sessions] { writeFile(path, encode(sessions)); }, true);
+        path + u'\n' + writer.id.toString(),
+        [path, sessions, writer] {
+            // Other instances write the same file: between reading it and replacing it, none may.
+            QLockFile lock(path + QStringLiteral(".lock"));
+            if (!lock.lock())
+                return;
+            writeFile(path, encode(merged(sessions, storedSessions(path), writer)));
+        },
+        true);
 }
 
 void waitForWrites() {

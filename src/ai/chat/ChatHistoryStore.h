@@ -1,6 +1,6 @@
 // The conversations of each document between launches: one JSON file per document path in the data
 // folder's "Chats", named by the SHA-256 of the path and readable by the user alone. Files are written in
-// the background, in the order the saves were asked for.
+// the background, in the order the saves were asked for, each merged with what is on disk.
 #pragma once
 
 #include "chat/ChatSession.h"
@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 
 namespace zepla::ai::ChatHistoryStore {
 
@@ -35,8 +37,18 @@ QString fileURL(const QString& documentKey);
 // the original file is then set aside (see ChatHistory) ahead of any later save. The Chats folder exists
 // on return.
 QFuture<ChatHistory> load(const QString& documentKey);
-// Replaces the file atomically, in the background; failures are silent and change nothing.
-void save(const QList<ChatSession>& sessions, const QString& documentKey);
+// Who saves: the identifier of one window's history, and the conversations it deleted.
+struct Writer {
+    QUuid id;
+    QSet<QUuid> deleted;
+};
+
+// Merges `sessions` into the file as it is on disk and replaces it atomically, in the background, under a
+// lock that other instances of the application take too: conversations only on disk stay (another window's
+// or instance's) unless the writer deleted them. A conversation that another writer continued meanwhile
+// keeps its stored turns; when this writer added turns of its own too, its version is kept beside it as a
+// conversation of its own. Failures are silent and change nothing.
+void save(const QList<ChatSession>& sessions, const QString& documentKey, const Writer& writer = {});
 // Returns once every save asked for so far is on disk.
 void waitForWrites();
 

@@ -31,6 +31,12 @@ QStringList readPool(const QSettings& settings, APIProviderKind kind) {
     return {};
 }
 
+// Spaces of every kind (line breaks and tabs too) and the format characters that take no room, such as the
+// zero-width space and the byte order mark.
+bool isBlank(char32_t c) {
+    return QChar::isSpace(c) || QChar::category(c) == QChar::Other_Format;
+}
+
 void writePool(QSettings& settings, APIProviderKind kind, const QStringList& pool) {
     settings.setValue(poolDefaultsKey(kind), pool);
 }
@@ -62,12 +68,20 @@ void save(const QString& key, APIProviderKind kind) {
 }
 
 QString cleaned(const QString& typed) {
-    return typed.trimmed();
+    const QList<uint> points = typed.toUcs4();
+    qsizetype start = 0;
+    qsizetype end = points.size();
+    while (start < end && isBlank(points[start]))
+        ++start;
+    while (end > start && isBlank(points[end - 1]))
+        --end;
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()) + start, end - start);
 }
 
-bool holdsControlCharacter(const QString& key) {
-    return std::any_of(key.cbegin(), key.cend(),
-                       [](QChar c) { return c.category() == QChar::Other_Control; });
+bool holdsInvisibleCharacter(const QString& key) {
+    const QList<uint> points = key.toUcs4();
+    return std::any_of(points.cbegin(), points.cend(),
+                       [](char32_t c) { return isBlank(c) || QChar::category(c) == QChar::Other_Control; });
 }
 
 std::optional<QString> load(APIProviderKind kind) {

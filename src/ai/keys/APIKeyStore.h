@@ -22,11 +22,12 @@ QStringList allKeys(APIProviderKind kind);
 // Appends the key unless the pool already holds the identical string.
 void save(const QString& key, APIProviderKind kind);
 
-// A key as it is to be saved: white space around a pasted key is no part of it.
+// A key as it is to be saved: spaces of every kind and invisible format characters (a zero-width space, a
+// byte order mark) around a pasted key are no part of it.
 QString cleaned(const QString& typed);
-// Whether the key holds a line break, a tab or another control character, which no key has and no request
-// header may carry.
-bool holdsControlCharacter(const QString& key);
+// Whether the key holds any of those inside, or a control character: a line break, a tab, a space or an
+// invisible character, which no key has and no request header may carry.
+bool holdsInvisibleCharacter(const QString& key);
 
 std::optional<QString> load(APIProviderKind kind);
 

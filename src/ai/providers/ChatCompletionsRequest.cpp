@@ -4,6 +4,8 @@
 #include "codec/OpenAIChatCodec.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -12,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,7 +67,7 @@ AIProviderError refusal(int status, const QUrl& target) {
 }
 
 // Far more redirects than any service needs. A loop is caught before that, at the first address asked for
-// twice: left to itself, Qt loses its way after a few rounds and ends in an error that says nothing.
+// twice.
 constexpr int kMostRedirects = 20;
 
 AIProviderError redirectLoop(int status) {
@@ -80,10 +83,12 @@ AIProviderError tooLarge() {
             .arg(kLargestReplyBytes / (1024 * 1024)));
 }
 
-// A line break in a header value would end the headers early and send the rest as a request of its own.
+// A line break in a header value would end the headers early and send the rest as a request of its own;
+// keys and signatures are plain printable ASCII, and anything else (a zero-width space pasted with a key)
+// would only be refused by the service.
 bool isSendableHeaderValue(const QByteArray& value) {
-    return std::none_of(value.begin(), value.end(),
-                        [](char c) { return (unsigned char)c < 0x20 || (unsigned char)c == 0x7f; });
+    return std::all_of(value.begin(), value.end(),
+                       [](char c) { return (unsigned char)c >= 0x20 && (unsigned char)c < 0x7f; });
 }
 
 // What can be told without the body; nothing when the body is to be read.
@@ -93,6 +98,12 @@ std::optional<AIProviderError> failureWithoutBody(QNetworkReply& reply, const St
     // Besides the stops above, only Qt's idle timer cancels a request.
     if (reply.error() == QNetworkReply::OperationCanceledError)
         return timedOut();
+    // The connection closed after the question was sent and before any answer; Qt's own retry found the body
+    // gone, as meant.
+    if (reply.error() == QNetworkReply::ContentReSendError)
+        return AIProviderError::transport(
+            QStringLiteral("The connection to the AI service closed before it answered. The question was not "
+                           "sent again, so that it is not answered twice; ask again to retry."));
     // The service answered and then closed the connection before its body was whole.
     if (reply.error() == QNetworkReply::RemoteHostClosedError &&
         reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
@@ -138,6 +149,151 @@ void takeSlice(const std::shared_ptr<BodyReader>& body) {
     }
 }
 
+// The request's body, which Qt may rewind only once the service has answered. Qt posts a request again on
+// its own when the connection closes before an answer; after the service has read the question that could
+// mean a second answer and a second charge. A body it cannot rewind makes it fail instead. (Qt rewinds the
+// body on a 307 or 308 too, after the answer, to follow it; the redirect is followed here, not by Qt.)
+class OneTimeBody : public QIODevice {
+public:
+    explicit OneTimeBody(QByteArray bytes) : m_bytes(std::move(bytes)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    void allowRewind() { m_rewindable = true; }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read; }
+    bool reset() override {
+        if (!m_rewindable)
+            return false;
+        m_read = 0;
+        return true;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - m_read);
+        if (n <= 0)
+            return -1;
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+    bool m_rewindable = false;
+};
+
+// One request from its first POST to its answer, across the hops of the redirects it follows.
+struct Exchange {
+    QNetworkRequest request;
+    QByteArray body;
+    // The endpoint first, then every address redirected to.
+    QList<QUrl> visited;
+    QDeadlineTimer whole;
+    AIProvider::Completion completion;
+};
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+AIProviderError notOnTheWeb(int status, const QUrl& target) {
+    const QString scheme = target.scheme().isEmpty() ? QStringLiteral("an address without a scheme")
+                                                     : target.scheme() + u':';
+    return AIProviderError::http(
+        status, QStringLiteral("The service redirected the request to %1, which is not a web address; it "
+                               "was not followed.")
+                    .arg(scheme));
+}
+
+// Where a redirect leads, or why it is not followed: only to the endpoint's own origin, never to an
+// address asked for already, and at most so many times.
+Result<QUrl, AIProviderError> redirectTarget(const Exchange& exchange, const QNetworkReply& reply, int status) {
+    const QUrl location = QUrl::fromEncoded(reply.rawHeader("Location").trimmed());
+    const QUrl target = reply.url().resolved(location);
+    if (!location.isValid() || !target.isValid())
+        return notOnTheWeb(status, target);
+    if (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))
+        return notOnTheWeb(status, target);
+    if (!isSameOrigin(exchange.visited.first(), target))
+        return refusal(status, target);
+    if (exchange.visited.contains(target) || exchange.visited.size() > kMostRedirects)
+        return redirectLoop(status);
+    return target;
+}
+
+void sendHop(const std::shared_ptr<Exchange>& exchange);
+
+void receive(const std::shared_ptr<Exchange>& exchange, QNetworkReply* reply,
+             const std::shared_ptr<BodyReader>& received, const Stop& stop) {
+    if (const std::optional<AIProviderError> failure = failureWithoutBody(*reply, stop)) {
+        reply->deleteLater();
+        return exchange->completion(*failure);
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (isRedirect(status) && reply->hasRawHeader("Location")) {
+        reply->deleteLater();
+        auto target = redirectTarget(*exchange, *reply, status);
+        if (!target)
+            return exchange->completion(target.error());
+        exchange->visited.append(target.value());
+        return sendHop(exchange);
+    }
+    received->whenWhole = [status, completion = std::move(exchange->completion)](QByteArrayList pieces) mutable {
+        // The completion moves along whole, so that whatever it holds is let go on the main thread.
+        QThreadPool::globalInstance()->start(
+            [status, pieces = std::move(pieces), completion = std::move(completion)]() mutable {
+                completeLater(std::move(completion), OpenAIChatCodec::interpretReply(status, pieces.join()));
+            });
+    };
+    scheduleSlice(received);
+}
+
+void sendHop(const std::shared_ptr<Exchange>& exchange) {
+    QNetworkRequest request = exchange->request;
+    request.setUrl(exchange->visited.last());
+    auto* body = new OneTimeBody(exchange->body);
+    QNetworkReply* reply = sharedSession().post(request, body);
+    body->setParent(reply);
+    auto stop = std::make_shared<Stop>();
+    const auto stopWith = [reply, stop](AIProviderError reason) {
+        if (stop->reason)
+            return;
+        stop->reason = std::move(reason);
+        reply->abort();
+    };
+    // The idle timer alone lets a service that sends a byte now and then hold the request for ever.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [stopWith] { stopWith(timedOut()); });
+    deadline->start(std::chrono::duration_cast<std::chrono::milliseconds>(exchange->whole.remainingTimeAsDuration()));
+    // Counted as it arrives, before Qt's buffer or ours can grow past the limit by more than a lump.
+    const auto checkSize = [stopWith](qint64 received) {
+        if (received > kLargestReplyBytes)
+            stopWith(tooLarge());
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body, checkSize] {
+        // Qt hands the answer's head over before it asks to rewind the body for a redirect.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            body->allowRewind();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            checkSize(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [checkSize](qint64 received, qint64) { checkSize(received); });
+    auto received = std::make_shared<BodyReader>(reply);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [received] { scheduleSlice(received); });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply, deadline, received, stop] {
+        deadline->stop();
+        receive(exchange, reply, received, *stop);
+    });
+}
+
 } // namespace
 
 QUrl endpointAt(const QUrl& baseAddress, const QString& path) {
@@ -153,79 +309,26 @@ void postChatCompletion(const QUrl& endpoint, const HTTPHeaders& headers, const 
                         ChatRequestLimits limits, AIProvider::Completion completion) {
     QNetworkRequest request(endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     for (const auto& [name, value] : headers) {
         if (!isSendableHeaderValue(value))
             return completeLater(
                 std::move(completion),
                 AIProviderError::transport(
-                    QStringLiteral("The request was not sent: its %1 holds a line break or another control "
-                                   "character. Enter the API key again in Settings.")
+                    QStringLiteral("The request was not sent: its %1 holds a line break, a control character "
+                                   "or an invisible one such as a zero-width space. Enter the API key again "
+                                   "in Settings.")
                         .arg(QString::fromLatin1(name))));
         request.setRawHeader(name, value);
     }
     request.setTransferTimeout(int(limits.idle.count()));
-    // The headers carry the key or the device's signature, and Qt sends them on along a redirect: only a
-    // redirect within the endpoint's own origin is followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = sharedSession().post(request, body);
-    auto stop = std::make_shared<Stop>();
-    const auto stopWith = [reply, stop](AIProviderError reason) {
-        if (stop->reason)
-            return;
-        stop->reason = std::move(reason);
-        reply->abort();
-    };
-    QObject::connect(
-        reply, &QNetworkReply::redirected, reply,
-        [reply, endpoint, stopWith, visited = QList<QUrl>{endpoint}](const QUrl& target) mutable {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (!isSameOrigin(endpoint, target))
-                return stopWith(refusal(status, target));
-            if (visited.contains(target) || visited.size() > kMostRedirects)
-                return stopWith(redirectLoop(status));
-            visited.append(target);
-            emit reply->redirectAllowed();
-        });
-    // The idle timer alone lets a service that sends a byte now and then hold the request for ever.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, [stopWith] { stopWith(timedOut()); });
-    deadline->start(limits.whole);
-    // Counted as it arrives, before Qt's buffer or ours can grow past the limit by more than a lump.
-    const auto checkSize = [stopWith](qint64 received) {
-        if (received > kLargestReplyBytes)
-            stopWith(tooLarge());
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, checkSize] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            checkSize(length.toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [checkSize](qint64 received, qint64) { checkSize(received); });
-    auto received = std::make_shared<BodyReader>(reply);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [received] { scheduleSlice(received); });
-    QObject::connect(
-        reply, &QNetworkReply::finished, reply,
-        [reply, deadline, received, stop, completion = std::move(completion)]() mutable {
-            deadline->stop();
-            if (const std::optional<AIProviderError> failure = failureWithoutBody(*reply, *stop)) {
-                reply->deleteLater();
-                return completion(*failure);
-            }
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            received->whenWhole = [status,
-                                   completion = std::move(completion)](QByteArrayList pieces) mutable {
-                // The completion moves along whole, so that whatever it holds is let go on the main thread.
-                QThreadPool::globalInstance()->start(
-                    [status, pieces = std::move(pieces), completion = std::move(completion)]() mutable {
-                        completeLater(std::move(completion),
-                                      OpenAIChatCodec::interpretReply(status, pieces.join()));
-                    });
-            };
-            scheduleSlice(received);
-        });
+    // Streamed as it is, so that Qt keeps no copy it could send again.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    // The headers carry the key or the device's signature: redirects are followed here, hop by hop, and only
+    // within the endpoint's own origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    sendHop(std::make_shared<Exchange>(
+        Exchange{std::move(request), body, {endpoint}, QDeadlineTimer(limits.whole), std::move(completion)}));
 }
 
 void buildAndPostChatCompletion(ChatCompletionsBuild build, ChatRequestLimits limits,

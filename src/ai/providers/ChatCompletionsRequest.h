@@ -31,9 +31,10 @@ QUrl endpointAt(const QUrl& baseAddress, const QString& path);
 
 // POSTs `body` as JSON to `endpoint` with the extra headers, from the main thread, without blocking it.
 // No response at all ends in a transport error; a response is read by the codec's reply rules, on a worker.
-// A redirect is followed only within the endpoint's scheme, host and port; one to anywhere else is not
-// followed and ends in an `http` error with the redirect's status. A header value holding a line break or
-// another control character is never sent: the request fails before it leaves.
+// Redirects are followed hop by hop, each hop posting the body once, only within the endpoint's scheme, host
+// and port; one to anywhere else is not followed and ends in an `http` error with the redirect's status. The
+// request is never sent again on its own: a connection closed before the answer ends it. A header value
+// holding a line break or another control character is never sent: the request fails before it leaves.
 void postChatCompletion(const QUrl& endpoint, const HTTPHeaders& headers, const QByteArray& body,
                         ChatRequestLimits limits, AIProvider::Completion completion);
 

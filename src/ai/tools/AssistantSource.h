@@ -32,6 +32,9 @@ public:
     // A sticky note near the top right of the page, undoable like any annotation; false when it could not
     // be written.
     virtual bool addNote(const QString& text, int pageIndex) = 0;
+    // Keeps the window's undo step open until the hold is dropped, so that the notes of one answer are undone
+    // together; nothing when there is no undo history to hold.
+    virtual std::shared_ptr<void> holdUndoStep() = 0;
 };
 
 // A PDF in a document window. Both are held weakly: tools outliving their window answer without them.
@@ -58,6 +61,15 @@ struct AssistantSource {
     // The file's path, empty when there is none.
     QString filePath() const {
         return std::visit([](const auto& c) { return c.filePath; }, context);
+    }
+    // A PDF whose document or window has gone; a file's text never goes.
+    bool isClosed() const {
+        const auto* pdf = std::get_if<AssistantContext>(&context);
+        return pdf && (pdf->pdfDocument.expired() || !pdf->viewer);
+    }
+    std::shared_ptr<void> holdUndoStep() const {
+        const auto* pdf = std::get_if<AssistantContext>(&context);
+        return pdf && pdf->viewer ? pdf->viewer->holdUndoStep() : nullptr;
     }
 };
 

@@ -4,6 +4,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <utility>
+
 namespace zepla::ai::DocumentIndex {
 
 namespace {
@@ -19,23 +22,50 @@ void flatten(const std::vector<pdf::OutlineItem>& items, QList<OutlineEntry>& en
     }
 }
 
-// Whether `needle` occurs in `text` with no letter or digit right before or after it.
-bool containsAsWords(const QString& text, const QString& needle) {
-    if (needle.isEmpty())
-        return false;
-    const auto isWordCharacter = [&](qsizetype i) {
-        return i >= 0 && i < text.size() && text.at(i).isLetterOrNumber();
-    };
-    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
-        if (!isWordCharacter(at - 1) && !isWordCharacter(at + needle.size()))
-            return true;
+// The form titles and queries are compared in: compatibility-decomposed, without accents, case folded
+// (ß as ss), trimmed.
+QString folded(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString bare;
+    bare.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            bare.append(c);
     }
-    return false;
+    return graphemes::trimmedHorizontally(bare.toUpper().toLower());
 }
 
-QSet<QString> words(const QString& text) {
-    const QStringList pieces = text.split(u' ', Qt::SkipEmptyParts);
-    return QSet<QString>(pieces.begin(), pieces.end());
+// The runs of letters and digits, in order.
+QStringList words(const QString& foldedText) {
+    QStringList list;
+    QString word;
+    for (const QChar c : foldedText) {
+        if (c.isLetterOrNumber() || c.isSurrogate()) {
+            word.append(c);
+        } else if (!word.isEmpty()) {
+            list.append(std::exchange(word, QString()));
+        }
+    }
+    if (!word.isEmpty())
+        list.append(word);
+    return list;
+}
+
+// The most words of `a` that appear one after another, in the same order, in `b`.
+qsizetype longestSharedRun(const QStringList& a, const QStringList& b) {
+    qsizetype longest = 0;
+    QList<qsizetype> previous(b.size() + 1, 0);
+    for (const QString& word : a) {
+        QList<qsizetype> current(b.size() + 1, 0);
+        for (qsizetype j = 0; j < b.size(); ++j) {
+            if (word == b[j]) {
+                current[j + 1] = previous[j] + 1;
+                longest = std::max(longest, current[j + 1]);
+            }
+        }
+        previous = std::move(current);
+    }
+    return longest;
 }
 
 } // namespace
@@ -47,49 +77,45 @@ QList<OutlineEntry> flattenedOutline(const pdf::Document& document) {
 }
 
 std::optional<OutlineEntry> bestMatch(const QString& query, const QList<OutlineEntry>& entries) {
-    const QString q = graphemes::trimmedHorizontally(query.toLower());
+    const QString q = folded(query);
     if (q.isEmpty())
         return std::nullopt;
     QStringList titles;
     for (const OutlineEntry& entry : entries)
-        titles.append(entry.title.toLower());
+        titles.append(folded(entry.title));
 
     for (qsizetype i = 0; i < titles.size(); ++i) {
         if (titles[i] == q)
             return entries[i];
     }
+    // A title is judged by every word of the query it holds: the one word a short title shares ("function")
+    // counts for less than the two a longer one shares ("lapply: apply a function over a list").
+    const QStringList queryWords = words(q);
+    const QSet<QString> distinctQueryWords(queryWords.begin(), queryWords.end());
+    qsizetype best = -1;
+    qsizetype bestShared = 0;
+    qsizetype bestRun = 0;
     for (qsizetype i = 0; i < titles.size(); ++i) {
-        if (containsAsWords(titles[i], q))
-            return entries[i];
+        const QStringList titleWords = words(titles[i]);
+        const qsizetype shared =
+            QSet<QString>(titleWords.begin(), titleWords.end()).intersect(distinctQueryWords).size();
+        if (shared == 0 || shared < bestShared)
+            continue;
+        const qsizetype run = longestSharedRun(queryWords, titleWords);
+        if (shared > bestShared || run > bestRun) {
+            best = i;
+            bestShared = shared;
+            bestRun = run;
+        }
     }
-    // A short title ("ls") inside a word of the query ("models") says nothing: whole words only, and the
-    // longest title that the query names.
-    qsizetype named = -1;
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        const QString title = graphemes::trimmedHorizontally(titles[i]);
-        if (containsAsWords(q, title) &&
-            (named < 0 || title.size() > graphemes::trimmedHorizontally(titles[named]).size()))
-            named = i;
-    }
-    if (named >= 0)
-        return entries[named];
-    // A title the query holds only inside a word ("ls" in "models") is no match at all; the query inside a
-    // title ("method" in "Methods and Materials") still is.
+    if (best >= 0)
+        return entries[best];
+    // A query that is part of a word of a title ("method" in "Methods and Materials") still finds it.
     for (qsizetype i = 0; i < titles.size(); ++i) {
         if (titles[i].contains(q))
             return entries[i];
     }
-    const QSet<QString> queryWords = words(q);
-    qsizetype best = -1;
-    qsizetype bestShared = 0;
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        const qsizetype shared = words(titles[i]).intersect(queryWords).size();
-        if (shared > bestShared) {
-            best = i;
-            bestShared = shared;
-        }
-    }
-    return best < 0 ? std::nullopt : std::optional(entries[best]);
+    return std::nullopt;
 }
 
 QList<SearchMatch> search(const pdf::Document& document, const QString& query, int limit) {

@@ -30,10 +30,10 @@ inline constexpr int excerptContext = 40;
 // contribute their children.
 QList<OutlineEntry> flattenedOutline(const pdf::Document& document);
 
-// The entry whose title best matches a section name, ignoring case: equal; then containing the name as
-// whole words; then named by it as whole words, the longest title first; then containing it in any way;
-// then sharing the most words. A title found only inside a word of the name ("ls" in "models") never
-// matches. Nothing for a blank name or no shared word.
+// The entry whose title best matches a section name, both compared without regard to case, accents or
+// Unicode form: the first equal to it; else the one sharing the most words with it (words are runs of
+// letters and digits), ties going to the longer run of the name's words in a row, then to the earlier
+// entry; else the first containing the name in any way. Nothing for a blank name or no such entry.
 std::optional<OutlineEntry> bestMatch(const QString& query, const QList<OutlineEntry>& entries);
 
 // The first occurrence of `query` (case-insensitive, untrimmed) on each page, for at most `limit` pages, in

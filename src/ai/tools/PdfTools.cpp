@@ -47,13 +47,13 @@ AssistantTool readingTool(
     return {std::move(name), std::move(description), std::move(schema), std::move(execute)};
 }
 
-bool isValidPage(qint64 n, const pdf::Document& document) {
+bool isValidPage(double n, const pdf::Document& document) {
     return n >= 1 && n <= document.pageCount();
 }
 
-QString outOfRange(qint64 n, const pdf::Document& document) {
+QString outOfRange(double n, const pdf::Document& document) {
     return QStringLiteral("Page %1 is out of range. This document has %2 pages.")
-        .arg(n)
+        .arg(ToolArguments::decimal(n))
         .arg(document.pageCount());
 }
 
@@ -71,6 +71,29 @@ const QString titleProperty = QStringLiteral("title");
 const QString queryProperty = QStringLiteral("query");
 const QString textProperty = QStringLiteral("text");
 
+// The result of go_to_section, with the page of the entry found, if it leads to one, in `target`.
+QString findSection(const QJsonObject& input, const pdf::Document& document, std::optional<int>& target) {
+    const std::optional<QString> title = ToolArguments::string(input, titleProperty);
+    if (!title)
+        return QStringLiteral("Missing 'title' argument.");
+    const QList<DocumentIndex::OutlineEntry> entries = DocumentIndex::flattenedOutline(document);
+    if (entries.isEmpty()) {
+        return QStringLiteral("This document has no table of contents to navigate by. Try go_to_page "
+                              "or search_document instead.");
+    }
+    if (const auto match = DocumentIndex::bestMatch(*title, entries)) {
+        if (match->outline.pageIndex >= 0)
+            target = match->outline.pageIndex;
+        return QStringLiteral("Navigated to section '%1'.").arg(match->title);
+    }
+    QStringList titles;
+    for (const DocumentIndex::OutlineEntry& entry :
+         entries.first(std::min<qsizetype>(listedSectionLimit, entries.size())))
+        titles.append(entry.title);
+    return QStringLiteral("No section title closely matches '") + *title +
+           QStringLiteral("'. Available sections: ") + titles.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 AssistantTool goToPage(const AssistantContext& context) {
@@ -80,47 +103,41 @@ AssistantTool goToPage(const AssistantContext& context) {
         ToolSchema::object({{pageProperty, QStringLiteral("integer"), QStringLiteral("1-based page number")}},
                            {pageProperty}),
         context, [](const QJsonObject& input, pdf::Document& document, AssistantViewer* viewer) {
-            const std::optional<qint64> n = ToolArguments::integer(input, pageProperty);
+            const std::optional<double> n = ToolArguments::wholeNumber(input, pageProperty);
             if (!n)
                 return QStringLiteral("Missing or invalid 'page' argument.");
             if (!isValidPage(*n, document))
                 return outOfRange(*n, document);
             if (viewer)
-                viewer->goToPage(int(*n - 1));
-            return QStringLiteral("Navigated to page %1.").arg(*n);
+                viewer->goToPage(int(*n) - 1);
+            return QStringLiteral("Navigated to page %1.").arg(int(*n));
         });
 }
 
 AssistantTool goToSection(const AssistantContext& context) {
-    return pdfTool(
-        QStringLiteral("go_to_section"),
-        QStringLiteral(
-            "Navigate to the outline/table-of-contents entry whose title best matches the given text."),
-        ToolSchema::object({{titleProperty, QStringLiteral("string"),
-                             QStringLiteral("Section or chapter title or description, e.g. 'methodology' or "
-                                            "'chapter 3'")}},
-                           {titleProperty}),
-        context, [](const QJsonObject& input, pdf::Document& document, AssistantViewer* viewer) {
-            const std::optional<QString> title = ToolArguments::string(input, titleProperty);
-            if (!title)
-                return QStringLiteral("Missing 'title' argument.");
-            const QList<DocumentIndex::OutlineEntry> entries = DocumentIndex::flattenedOutline(document);
-            if (entries.isEmpty()) {
-                return QStringLiteral("This document has no table of contents to navigate by. Try go_to_page "
-                                      "or search_document instead.");
-            }
-            if (const auto match = DocumentIndex::bestMatch(*title, entries)) {
-                if (viewer && match->outline.pageIndex >= 0)
-                    viewer->goToPage(match->outline.pageIndex);
-                return QStringLiteral("Navigated to section '%1'.").arg(match->title);
-            }
-            QStringList titles;
-            for (const DocumentIndex::OutlineEntry& entry :
-                 entries.first(std::min<qsizetype>(listedSectionLimit, entries.size())))
-                titles.append(entry.title);
-            return QStringLiteral("No section title closely matches '") + *title +
-                   QStringLiteral("'. Available sections: ") + titles.join(QStringLiteral("; "));
-        });
+    // The outline is walked and matched on the tools' worker, since a long manual's outline takes a while;
+    // the viewer moves on the main thread once the entry is found.
+    auto execute = [context](const QJsonObject& input, AssistantTool::Done done) {
+        std::shared_ptr<const pdf::Document> document = context.pdfDocument.lock();
+        if (!document)
+            return done(noDocumentText);
+        auto target = std::make_shared<std::optional<int>>();
+        ToolWorker::run(
+            [input, document = std::move(document), target] { return findSection(input, *document, *target); },
+            [viewer = context.viewer, target, done = std::move(done)](QString result) {
+                if (*target && viewer && viewer->hasView())
+                    viewer->goToPage(**target);
+                done(std::move(result));
+            });
+    };
+    return {QStringLiteral("go_to_section"),
+            QStringLiteral(
+                "Navigate to the outline/table-of-contents entry whose title best matches the given text."),
+            ToolSchema::object({{titleProperty, QStringLiteral("string"),
+                                 QStringLiteral("Section or chapter title or description, e.g. 'methodology' or "
+                                                "'chapter 3'")}},
+                               {titleProperty}),
+            std::move(execute)};
 }
 
 AssistantTool getSelectionText(const AssistantContext& context) {
@@ -141,7 +158,7 @@ AssistantTool getPageText(const AssistantContext& context) {
                        "viewer."),
         ToolSchema::object({{pageProperty, QStringLiteral("integer"), {}}}, {}), context,
         [](const QJsonObject& input, const pdf::Document& document, std::optional<int> shownPage) {
-            std::optional<qint64> n = ToolArguments::integer(input, pageProperty);
+            std::optional<double> n = ToolArguments::wholeNumber(input, pageProperty);
             if (!n) {
                 if (!shownPage)
                     return QStringLiteral("No page is currently open to use as \"this page\".");
@@ -149,11 +166,12 @@ AssistantTool getPageText(const AssistantContext& context) {
             }
             if (!isValidPage(*n, document))
                 return outOfRange(*n, document);
-            const std::optional<QString> text = trimmedPageText(document, int(*n - 1));
+            const int page = int(*n);
+            const std::optional<QString> text = trimmedPageText(document, page - 1);
             if (!text)
-                return QStringLiteral("The text of page %1 could not be read.").arg(*n);
+                return QStringLiteral("The text of page %1 could not be read.").arg(page);
             if (text->isEmpty())
-                return QStringLiteral("Page %1 has no extractable text.").arg(*n);
+                return QStringLiteral("Page %1 has no extractable text.").arg(page);
             return *text;
         });
 }
@@ -219,17 +237,18 @@ AssistantTool addNote(const AssistantContext& context) {
             {{pageProperty, QStringLiteral("integer"), {}}, {textProperty, QStringLiteral("string"), {}}},
             {pageProperty, textProperty}),
         context, [](const QJsonObject& input, pdf::Document& document, AssistantViewer* viewer) {
-            const std::optional<qint64> n = ToolArguments::integer(input, pageProperty);
+            const std::optional<double> n = ToolArguments::wholeNumber(input, pageProperty);
             const std::optional<QString> text = ToolArguments::string(input, textProperty);
             if (!n || !text)
                 return QStringLiteral("Missing 'page' or 'text' argument.");
             if (!isValidPage(*n, document))
-                return QStringLiteral("Page %1 is out of range.").arg(*n);
+                return QStringLiteral("Page %1 is out of range.").arg(ToolArguments::decimal(*n));
             if (!viewer)
                 return QStringLiteral("Viewer is not available.");
-            if (!viewer->addNote(*text, int(*n - 1)))
-                return QStringLiteral("The note could not be added to page %1.").arg(*n);
-            return QStringLiteral("Added a note on page %1.").arg(*n);
+            const int page = int(*n);
+            if (!viewer->addNote(*text, page - 1))
+                return QStringLiteral("The note could not be added to page %1.").arg(page);
+            return QStringLiteral("Added a note on page %1.").arg(page);
         });
 }
 

@@ -1,26 +1,27 @@
 #include "tools/ToolArguments.h"
 
 #include <QJsonValue>
+#include <QLocale>
 
 #include <cmath>
-#include <limits>
 
 namespace zepla::ai::ToolArguments {
 
-std::optional<qint64> integer(const QJsonObject& input, const QString& key) {
+std::optional<double> wholeNumber(const QJsonObject& input, const QString& key) {
     const QJsonValue value = input.value(key);
     if (value.isBool())
         return value.toBool() ? 1 : 0;
     if (!value.isDouble() || !std::isfinite(value.toDouble()))
         return std::nullopt;
-    // 2^63 itself is a double; the largest qint64 is not, and converting past it is undefined.
-    constexpr double bound = 9223372036854775808.0;
-    const double n = std::trunc(value.toDouble());
-    if (n >= bound)
-        return std::numeric_limits<qint64>::max();
-    if (n < -bound)
-        return std::numeric_limits<qint64>::min();
-    return qint64(n);
+    // Adding zero turns the -0 of a small negative fraction into 0.
+    return std::trunc(value.toDouble()) + 0.0;
+}
+
+QString decimal(double wholeNumber) {
+    // Past 10^21 the digits of a double are mostly noise: its shortest form says what was asked.
+    if (std::abs(wholeNumber) >= 1e21)
+        return QString::number(wholeNumber, 'g', QLocale::FloatingPointShortest);
+    return QString::number(wholeNumber, 'f', 0);
 }
 
 std::optional<QString> string(const QJsonObject& input, const QString& key) {

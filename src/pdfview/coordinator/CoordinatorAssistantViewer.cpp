@@ -30,6 +30,11 @@ bool CoordinatorAssistantViewer::addNote(const QString& text, int pageIndex) {
     return view && view->addProgrammaticNote(text, pageIndex).ok();
 }
 
+std::shared_ptr<void> CoordinatorAssistantViewer::holdUndoStep() {
+    AnnotatingPDFView* view = annotatingView();
+    return view && view->undoManager() ? view->undoManager()->holdStep() : nullptr;
+}
+
 AnnotatingPDFView* CoordinatorAssistantViewer::annotatingView() const {
     return hasView() ? qobject_cast<AnnotatingPDFView*>(m_coordinator->pdfView()) : nullptr;
 }

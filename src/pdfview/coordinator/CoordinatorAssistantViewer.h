@@ -23,6 +23,7 @@ public:
     void goToPage(int pageIndex) override;
     QString selectionText() const override;
     bool addNote(const QString& text, int pageIndex) override;
+    std::shared_ptr<void> holdUndoStep() override;
 
 private:
     AnnotatingPDFView* annotatingView() const;

@@ -263,10 +263,10 @@ void SettingsView::save() {
         m_errorLine->show();
         return;
     }
-    if (ai::APIKeyStore::holdsControlCharacter(key)) {
+    if (ai::APIKeyStore::holdsInvisibleCharacter(key)) {
         m_errorLine->setText(
-            tr("The API key holds a line break, a tab or another control character, which no "
-               "key has. Paste the key alone; nothing was saved."));
+            tr("The API key holds a line break, a tab, a space, a control character or an invisible one "
+               "such as a zero-width space, which no key has. Paste the key alone; nothing was saved."));
         m_errorLine->show();
         return;
     }

@@ -37,6 +37,12 @@ void ContentView::setFilePath(const QString& path) {
         shown->setFilePath(path);
 }
 
+void ContentView::setSourcePath(const QString& path) {
+    m_sourcePath = path;
+    if (PDFEditorWorkspaceView* shown = workspace())
+        shown->setSourcePath(path);
+}
+
 void ContentView::toggleAssistant() {
     if (PDFEditorWorkspaceView* shown = workspace())
         shown->setShowAssistant(!shown->showAssistant());
@@ -71,6 +77,7 @@ void ContentView::refresh() {
         break;
     case Content::workspace:
         next = new PDFEditorWorkspaceView(m_document, m_undoManager, m_toolState, m_filePath, this);
+        static_cast<PDFEditorWorkspaceView*>(next)->setSourcePath(m_sourcePath);
         connect(static_cast<PDFEditorWorkspaceView*>(next), &PDFEditorWorkspaceView::settingsRequested, this,
                 &ContentView::settingsRequested);
         m_shownPdf = pdf;

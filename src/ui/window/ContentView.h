@@ -46,6 +46,8 @@ public:
 
     // The window's file changed (Save As, or a file opened into the window).
     void setFilePath(const QString& path);
+    // The file a document without a file was converted from.
+    void setSourcePath(const QString& path);
 
 signals:
     // A PDF chosen in the landing content, for the window to open into itself.
@@ -61,6 +63,7 @@ private:
     document::PDFEditorDocument& m_document;
     platform::UndoManager& m_undoManager;
     QString m_filePath;
+    QString m_sourcePath;
     annotations::ToolState m_toolState;
     Content m_content = Content::landing;
     QPointer<QWidget> m_current;

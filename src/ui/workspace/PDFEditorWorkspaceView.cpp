@@ -151,6 +151,23 @@ PDFEditorWorkspaceView::~PDFEditorWorkspaceView() = default;
 void PDFEditorWorkspaceView::setFilePath(const QString& path) {
     m_filePath = path;
     m_coordinator->setFilePath(path);
+    if (m_assistant)
+        m_assistant->adoptFilePath(path);
+}
+
+bool PDFEditorWorkspaceView::holdsUnsavedConversation() const {
+    if (!m_assistant || !m_filePath.isEmpty())
+        return false;
+    const QList<ai::ChatSession>& sessions = m_assistant->sessions();
+    return std::any_of(sessions.cbegin(), sessions.cend(),
+                       [](const ai::ChatSession& session) { return !session.turns.isEmpty(); }) ||
+           !m_assistant->turns().isEmpty();
+}
+
+void PDFEditorWorkspaceView::setSourcePath(const QString& path) {
+    m_sourcePath = path;
+    if (m_assistant)
+        m_assistant->setSourceName(path);
 }
 
 // --- slots and panels ---
@@ -249,6 +266,7 @@ ai::AssistantViewModel& PDFEditorWorkspaceView::assistant() {
         m_assistant = m_assistantProvider
                           ? std::make_shared<ai::AssistantViewModel>(std::move(source), m_assistantProvider)
                           : std::make_shared<ai::AssistantViewModel>(std::move(source));
+        m_assistant->setSourceName(m_sourcePath);
     }
     return *m_assistant;
 }

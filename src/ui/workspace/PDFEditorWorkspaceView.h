@@ -70,8 +70,13 @@ public:
     pdfview::AnnotatingPDFView* pdfView() const { return m_pdfView; }
     annotations::ToolState& toolState() const { return m_toolState; }
     QString filePath() const { return m_filePath; }
-    // The window's file moved (Save As): the remembered page follows it.
+    // The window's file moved (Save As): the remembered page follows it, and so do the conversations of a
+    // document that had no file.
     void setFilePath(const QString& path);
+    // The file a document without a file was converted from, whose name the assistant shows.
+    void setSourcePath(const QString& path);
+    // Whether the assistant holds a conversation that no file keeps yet: closing the document loses it.
+    bool holdsUnsavedConversation() const;
 
     // The page sidebar slot; the workspace takes ownership. Shown while `showThumbnails` and pages exist.
     void setSidebar(QWidget* sidebar);
@@ -156,6 +161,7 @@ private:
     platform::UndoManager& m_undoManager;
     annotations::ToolState& m_toolState;
     QString m_filePath;
+    QString m_sourcePath;
     pdfview::PDFViewCoordinator* m_coordinator;
     pdfview::AnnotatingPDFView* m_pdfView;
     ToolSwitchToast* m_toast;

@@ -13,9 +13,11 @@
 
 #include <QFile>
 #include <QSemaphore>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace zepla;
 using namespace zepla::ai;
@@ -88,6 +90,35 @@ public:
 private:
     std::shared_ptr<const AIProvider> m_provider;
     std::shared_ptr<int> m_answered = std::make_shared<int>(0);
+};
+
+// A window's view that takes notes: it counts them and the undo holds taken and still held.
+class NoteTakingViewer : public AssistantViewer {
+    Q_OBJECT
+
+public:
+    static inline const auto notesAdded = std::make_shared<int>(0);
+    static inline const auto holds = std::make_shared<int>(0);
+    static inline const auto holdsTaken = std::make_shared<int>(0);
+
+    bool holding() const { return *holds > 0; }
+
+    bool hasView() const override { return true; }
+    std::optional<int> currentPageIndex() const override { return 0; }
+    void goToPage(int) override {}
+    QString selectionText() const override { return {}; }
+    bool addNote(const QString&, int) override {
+        emit noteAdded(++*notesAdded);
+        return true;
+    }
+    std::shared_ptr<void> holdUndoStep() override {
+        ++*holds;
+        ++*holdsTaken;
+        return std::shared_ptr<void>(nullptr, [count = holds](void*) { --*count; });
+    }
+
+signals:
+    void noteAdded(int notes);
 };
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -250,22 +281,100 @@ private slots:
         QCOMPARE(h.model->history().size(), 4);
     }
 
-    // A service may ask for any number of calls in one reply: tools that answer at once are run one after
-    // another without the stack growing with each, and every result goes back in order.
-    void aReplyOfAHundredThousandToolCallsIsAnswered() {
-        const int count = 100'000;
+    // A service may ask for any number of calls in one reply: the first hundred run, a few in each turn of
+    // the event loop so that the window keeps answering between them (a heartbeat sees the count of notes
+    // grow), and the rest are answered as not run, in order, which the answer says.
+    void aFloodOfToolCallsRunsInSlicesUpToTheLimit() {
+        const int count = 10'000;
+        const int limit = AssistantViewModel::maxToolCallsPerReply;
         QList<ToolCallSpec> calls;
         for (int i = 0; i < count; ++i)
-            calls.append(
-                {QStringLiteral("c%1").arg(i), QStringLiteral("get_full_text"), QStringLiteral("{}")});
-        Harness h({toolCallReply(calls), finalReply("All read")});
-        h.ask("Read it again and again");
+            calls.append({QStringLiteral("c%1").arg(i), "add_note", R"({"page": 1, "text": "note"})"});
+        auto document = pdf::Document::open(fixtures::makeTextPdf(1, "page")).value();
+        auto* viewer = new NoteTakingViewer;
+        *NoteTakingViewer::notesAdded = 0;
+        Harness h({toolCallReply(calls), finalReply("All noted")});
+        h.model = std::make_shared<AssistantViewModel>(
+            AssistantSource::pdf({document, viewer, documentPath}), h.provider);
+        QTRY_VERIFY(!h.model->isLoadingHistory());
+        QSet<int> countsSeenBetween;
+        QTimer heartbeat;
+        heartbeat.setInterval(0);
+        connect(&heartbeat, &QTimer::timeout, this, [&] {
+            if (*NoteTakingViewer::notesAdded > 0 && *NoteTakingViewer::notesAdded < limit)
+                countsSeenBetween.insert(*NoteTakingViewer::notesAdded);
+        });
+        heartbeat.start();
+        h.ask("Note it again and again");
+        heartbeat.stop();
+        QCOMPARE(*NoteTakingViewer::notesAdded, limit);
+        QVERIFY2(countsSeenBetween.size() >= limit / AssistantViewModel::toolCallsPerSlice - 1,
+                 qPrintable(QString::number(countsSeenBetween.size())));
         QCOMPARE(h.provider->requests().size(), 2);
         const QList<AIContentPart>& results = h.provider->requests()[1].history[2].parts;
         QCOMPARE(results.size(), count);
-        QCOMPARE(results.first(), AIContentPart::toolResult("c0", "Quarterly revenue rose."));
-        QCOMPARE(results.last(), AIContentPart::toolResult("c99999", "Quarterly revenue rose."));
-        QCOMPARE(h.model->turns().last().text, QString("All read"));
+        QCOMPARE(results[limit - 1],
+                 AIContentPart::toolResult(QStringLiteral("c%1").arg(limit - 1), "Added a note on page 1."));
+        const QString notRun = QStringLiteral("Not run: one reply may ask for at most %1 tool calls.").arg(limit);
+        QCOMPARE(results[limit], AIContentPart::toolResult(QStringLiteral("c%1").arg(limit), notRun));
+        QCOMPARE(results.last(), AIContentPart::toolResult("c9999", notRun));
+        QCOMPARE(h.model->turns().last().text,
+                 QStringLiteral("All noted\n\nOnly the first %1 of the 10000 actions the assistant asked for at "
+                                "once were carried out; the rest were skipped.")
+                     .arg(limit));
+        delete viewer;
+
+        // A reply within the limit runs whole and carries no note.
+        Harness within({toolCallReply(calls.mid(0, limit)), finalReply("Again")}, QString());
+        within.ask("Once more");
+        QCOMPARE(within.provider->requests().last().history.last().parts.size(), limit);
+        QCOMPARE(within.model->turns().last().text, QString("Again"));
+    }
+
+    // Closing the window between two slices of notes ends the run there: no later call runs, no request
+    // follows, and the conversation is saved with a turn that says why. The notes of one reply share one
+    // undo step, held from the first call to the last.
+    void closingTheWindowEndsTheRunBetweenCalls() {
+        *NoteTakingViewer::notesAdded = 0;
+        *NoteTakingViewer::holdsTaken = 0;
+        auto document = pdf::Document::open(fixtures::makeTextPdf(3, "page")).value();
+        auto* viewer = new NoteTakingViewer;
+        Harness h({});
+        QList<ToolCallSpec> calls;
+        for (int i = 0; i < 40; ++i)
+            calls.append({QStringLiteral("n%1").arg(i), "add_note", R"({"page": 1, "text": "note"})"});
+        h.provider->setReplies({toolCallReply(calls), finalReply("Never")});
+        h.model = std::make_shared<AssistantViewModel>(
+            AssistantSource::pdf({document, viewer, documentPath}), h.provider);
+        QTRY_VERIFY(!h.model->isLoadingHistory());
+        connect(viewer, &NoteTakingViewer::noteAdded, viewer, [&](int notes) {
+            QVERIFY(viewer->holding());
+            if (notes == AssistantViewModel::toolCallsPerSlice + 1)
+                viewer->deleteLater();
+        });
+        h.ask("Annotate every line");
+        QCOMPARE(h.provider->requests().size(), 1);
+        QCOMPARE(roles(h.model->turns()), (QList<Role>{Role::user, Role::error}));
+        QCOMPARE(h.model->turns().last().text,
+                 QString("The document was closed before the answer was finished, so the assistant stopped."));
+        QCOMPARE(loadNow(documentPath).sessions[0].turns, h.model->turns());
+        QCOMPARE(*NoteTakingViewer::notesAdded, AssistantViewModel::toolCallsPerSlice * 2);
+        QCOMPARE(*NoteTakingViewer::holds, 0);
+
+        // A reply that the window outlives runs every note inside one hold.
+        *NoteTakingViewer::notesAdded = 0;
+        auto* kept = new NoteTakingViewer;
+        Harness again({toolCallReply(calls), finalReply("Noted")});
+        again.model = std::make_shared<AssistantViewModel>(
+            AssistantSource::pdf({document, kept, documentPath}), again.provider);
+        QTRY_VERIFY(!again.model->isLoadingHistory());
+        connect(kept, &NoteTakingViewer::noteAdded, kept, [&] { QVERIFY(kept->holding()); });
+        again.ask("Annotate again");
+        QCOMPARE(*NoteTakingViewer::notesAdded, 40);
+        QCOMPARE(*NoteTakingViewer::holdsTaken, 2);
+        QCOMPARE(*NoteTakingViewer::holds, 0);
+        QCOMPARE(again.model->turns().last().text, QString("Noted"));
+        delete kept;
     }
 
     void stopsAfterTenRequests() {
@@ -564,19 +673,69 @@ private slots:
             QCOMPARE(file.first().turns.last().text, QString("Answered early"));
     }
 
-    void twoWindowsOnOneFileBothKeepWorking() {
+    // Two windows or instances on one file: each save merges with the file as it is on disk, so neither loses
+    // the other's conversations, and a conversation both went on with is kept twice, once as each left it.
+    void twoWindowsOnOneFileKeepEachOthersTurns() {
+        // The turns of each stored conversation, whichever window saved last.
+        const auto storedTurns = [] {
+            QHash<QUuid, QList<AssistantTurn>> turns;
+            for (const ChatSession& session : loadNow(documentPath).sessions)
+                turns.insert(session.id, session.turns);
+            return turns;
+        };
         Harness one({finalReply("From one")});
         Harness two({finalReply("From two")});
         one.ask("Asked in one");
         two.ask("Asked in two");
         one.ask("Again in one");
-        QCOMPARE(one.model->turns().size(), 4);
-        QCOMPARE(two.model->turns().size(), 2);
-        // The last save wins: the file holds what the first window saved last.
-        const auto stored = loadNow(documentPath).sessions;
-        QCOMPARE(stored.size(), 1);
-        QCOMPARE(stored[0].id, one.model->currentSessionID());
-        QCOMPARE(stored[0].turns, one.model->turns());
+        const QUuid first = one.model->currentSessionID();
+        const QUuid second = two.model->currentSessionID();
+        QCOMPARE(storedTurns(), (QHash<QUuid, QList<AssistantTurn>>{{first, one.model->turns()},
+                                                                    {second, two.model->turns()}}));
+
+        // Both open the latest conversation (either, saved within one second), and both go on with it.
+        const QHash<QUuid, QList<AssistantTurn>> before = storedTurns();
+        Harness three({finalReply("From three")});
+        Harness four({finalReply("From four")});
+        const QUuid shared = three.model->currentSessionID();
+        const QUuid other = shared == first ? second : first;
+        QVERIFY(shared == first || shared == second);
+        QCOMPARE(four.model->currentSessionID(), shared);
+        three.ask("Asked in three");
+        four.ask("Asked in four");
+        QHash<QUuid, QList<AssistantTurn>> stored = storedTurns();
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored.value(shared), three.model->turns());
+        QCOMPARE(stored.value(other), before.value(other));
+        const QList<QUuid> ids = stored.keys();
+        const QUuid copy = *std::find_if(ids.cbegin(), ids.cend(),
+                                         [&](const QUuid& id) { return id != first && id != second; });
+        QCOMPARE(stored.value(copy), four.model->turns());
+
+        // Each goes on saving into its own: the copy is replaced, never made again, and a deletion holds.
+        four.ask("Again in four");
+        four.model->deleteSession(other);
+        QCOMPARE(storedTurns(), (QHash<QUuid, QList<AssistantTurn>>{{shared, three.model->turns()},
+                                                                    {copy, four.model->turns()}}));
+    }
+
+    // A document without a file, converted from another, is named after that file; once saved as a file, its
+    // conversations go into that file's history, under its name. A document with a file keeps its own.
+    void aConvertedDocumentsConversationsMoveWithItsSave() {
+        Harness h({finalReply("Decided")}, QString());
+        QSignalSpy renamed(h.model.get(), &AssistantViewModel::documentNameChanged);
+        h.model->setSourceName("/tmp/zepla-tests/Minutes.docx");
+        QCOMPARE(h.model->documentName(), QString("Minutes"));
+        h.ask("What was decided?");
+        h.model->adoptFilePath(documentPath);
+        QCOMPARE(h.model->documentName(), QString("Annual Report"));
+        QCOMPARE(renamed.size(), 2);
+        QCOMPARE(loadNow(documentPath).sessions.value(0).turns, h.model->turns());
+
+        h.model->adoptFilePath("/tmp/zepla-tests/Elsewhere.pdf");
+        h.model->setSourceName("/tmp/zepla-tests/Minutes.docx");
+        QCOMPARE(h.model->documentName(), QString("Annual Report"));
+        QVERIFY(loadNow("/tmp/zepla-tests/Elsewhere.pdf").sessions.isEmpty());
     }
 
     void anUnsavedDocumentKeepsItsChatsInMemory() {

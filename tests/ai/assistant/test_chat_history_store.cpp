@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -314,6 +315,24 @@ private slots:
         ChatHistoryStore::save({first}, key);
         ChatHistoryStore::save({second}, key);
         QCOMPARE(loadNow(key).sessions[0].title, QString("From the other window"));
+    }
+
+    // Another instance holds the file's lock while it writes: a save waits for it, then merges with what that
+    // instance wrote instead of writing over it.
+    void aSaveWaitsForAnotherInstanceAndKeepsItsTurns() {
+        const QString path = ChatHistoryStore::fileURL(key);
+        QLockFile otherInstance(path + ".lock");
+        QVERIFY(otherInstance.lock());
+        ChatSession mine = session();
+        mine.id = QUuid::createUuid();
+        ChatHistoryStore::save({mine}, key);
+        QThread::msleep(100);
+        QVERIFY2(!QFileInfo::exists(path), "the save did not wait for the lock");
+        writeBytes(path, ChatHistoryStore::encode({session()}));
+        otherInstance.unlock();
+        ChatHistoryStore::waitForWrites();
+        QCOMPARE(ChatHistoryStore::decode(fileBytes(path)).sessions,
+                 ChatHistoryStore::decode(ChatHistoryStore::encode({mine, session()})).sessions);
     }
 };
 

@@ -122,6 +122,38 @@ private slots:
         file.close();
         QCOMPARE(APIKeyStore::allKeys(APIProviderKind::groq), pool);
     }
+
+    // What a paste brings around a key goes, whatever kind of space or invisible character it is; inside a key
+    // any of them marks it as no key.
+    void keysAreCleanedOfEveryInvisibleCharacter_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("holdsInvisible");
+        QTest::newRow("plain") << "sk-a1" << "sk-a1" << false;
+        QTest::newRow("spaces and a line break") << " \tsk-a1 \r\n" << "sk-a1" << false;
+        QTest::newRow("zero-width spaces and a byte order mark around")
+            << QString::fromUtf8("\u200b\ufeffsk-a1\u200b") << "sk-a1" << false;
+        QTest::newRow("no-break and ideographic spaces around")
+            << QString::fromUtf8("\u00a0sk-a1\u3000\u2028") << "sk-a1" << false;
+        QTest::newRow("an invisible tag character around")
+            << QString::fromUtf8("sk-a1\U000E0041") << "sk-a1" << false;
+        QTest::newRow("zero-width space inside")
+            << QString::fromUtf8("sk-\u200ba1") << QString::fromUtf8("sk-\u200ba1") << true;
+        QTest::newRow("word joiner inside")
+            << QString::fromUtf8("sk-\u2060a1") << QString::fromUtf8("sk-\u2060a1") << true;
+        QTest::newRow("no-break space inside")
+            << QString::fromUtf8("sk-\u00a0a1") << QString::fromUtf8("sk-\u00a0a1") << true;
+        QTest::newRow("tab inside") << "sk-\ta1" << "sk-\ta1" << true;
+        QTest::newRow("escape at the end, kept to be refused") << "sk-a1\x1b" << "sk-a1\x1b" << true;
+        QTest::newRow("only invisible") << QString::fromUtf8("\u200b \ufeff") << "" << false;
+    }
+    void keysAreCleanedOfEveryInvisibleCharacter() {
+        QFETCH(QString, typed);
+        QFETCH(QString, key);
+        QFETCH(bool, holdsInvisible);
+        QCOMPARE(APIKeyStore::cleaned(typed), key);
+        QCOMPARE(APIKeyStore::holdsInvisibleCharacter(APIKeyStore::cleaned(typed)), holdsInvisible);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAPIKeyStore)

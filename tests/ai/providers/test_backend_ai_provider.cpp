@@ -138,6 +138,13 @@ private slots:
             << false << http
             << "API error (307): The service keeps redirecting the request (a redirect loop); no answer "
                "came.";
+        for (const QByteArray scheme : {"file", "data"}) {
+            const QByteArray location = scheme == "file" ? "file:///etc/passwd" : "data:,{}";
+            QTest::newRow(("redirect to " + scheme).constData())
+                << CannedReply{307, {}, "text/plain", Delivery::whole, {"Location: " + location}} << false << http
+                << QString::fromLatin1("API error (307): The service redirected the request to " + scheme +
+                                       ":, which is not a web address; it was not followed.");
+        }
     }
     void badReplies() {
         QFETCH(CannedReply, reply);
@@ -233,6 +240,48 @@ private slots:
         QCOMPARE(requests[1].body, requests[0].body);
         for (const QByteArray header : {"x-device-public-key", "x-device-timestamp", "x-device-signature"})
             QCOMPARE(requests[1].headers.value(header), requests[0].headers.value(header));
+    }
+
+    // Every hop of a chain within the origin is followed, relative or absolute, and each posts the body once.
+    void followsAChainOfRedirectsWithinTheOrigin() {
+        zepla::ai::test::TestHttpServer server;
+        const QByteArray absoluteHop = server.baseAddress().toEncoded() + "/second/chat/completions";
+        server.setResponder([&](const zepla::ai::test::ReceivedRequest& request) -> CannedReply {
+            if (request.path == "/api/v1/chat/completions")
+                return {307, {}, "text/plain", Delivery::whole, {"Location: /first/chat/completions"}};
+            if (request.path == "/first/chat/completions")
+                return {308, {}, "text/plain", Delivery::whole, {"Location: " + absoluteHop}};
+            if (request.path == "/second/chat/completions")
+                return {307, {}, "text/plain", Delivery::whole, {"Location: ../third/chat/completions"}};
+            return {200, answer("Found it")};
+        });
+        const auto result = zepla::ai::test::sendAndWait(BackendAIProvider(server.baseAddress()),
+                                                         {AIMessage::userText("Where is the proof?")});
+        QVERIFY(result);
+        QVERIFY2(result->ok(), qPrintable(result->ok() ? QString() : result->error().errorDescription()));
+        QCOMPARE(result->value().text, QString("Found it"));
+        const auto& requests = server.requests();
+        QCOMPARE(requests.size(), 4);
+        QCOMPARE(requests[3].path, QByteArray("/second/third/chat/completions"));
+        for (const auto& request : requests) {
+            QCOMPARE(request.method, QByteArray("POST"));
+            QCOMPARE(request.body, requests[0].body);
+            QCOMPARE(request.headers.value("x-device-signature"), requests[0].headers.value("x-device-signature"));
+        }
+    }
+
+    // A service that read the question and dropped the connection may be answering it: it is not asked again,
+    // and the user reads why the answer did not come.
+    void aDroppedConnectionIsNotAskedAgain() {
+        zepla::ai::test::TestHttpServer server;
+        server.setReplies({{200, {}, {}, Delivery::dropped}, {200, answer("Asked twice")}});
+        const auto result = zepla::ai::test::sendAndWait(BackendAIProvider(server.baseAddress()),
+                                                         {AIMessage::userText("Charge me once")});
+        QVERIFY(result);
+        QVERIFY(!result->ok());
+        QCOMPARE(result->error().kind(), AIProviderError::Kind::transport);
+        QCOMPARE(server.requests().size(), 1);
+        qInfo() << result->error().errorDescription();
     }
 
     void deletedKeyIsReplacedForTheNextRequest() {

@@ -148,6 +148,10 @@ private slots:
                                                              << "";
             QTest::addRow("%s: tab inside", provider) << groq << "sk-\ta1"
                                                       << "";
+            QTest::addRow("%s: zero-width spaces around", provider) << groq << QString::fromUtf8("\u200bsk-a1\ufeff")
+                                                                    << "sk-a1";
+            QTest::addRow("%s: zero-width space inside", provider) << groq << QString::fromUtf8("sk-\u200ba1")
+                                                                   << "";
         }
     }
     void keysReachOnlyCleanHeaders() {

@@ -96,6 +96,8 @@ void TestHttpServer::answer(QTcpSocket* socket) {
                     : m_replies.value(m_requests.size() - 1, m_replies.value(m_replies.size() - 1));
     if (reply.delivery == CannedReply::Delivery::silent)
         return;
+    if (reply.delivery == CannedReply::Delivery::dropped)
+        return socket->abort();
     QByteArray head =
         statusLine(reply.status) + "Content-Type: " + reply.contentType + "\r\nConnection: close\r\n";
     for (const QByteArray& header : reply.headers)

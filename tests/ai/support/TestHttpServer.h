@@ -26,6 +26,8 @@ struct CannedReply {
         closeDelimited,
         // Reads the request and never answers.
         silent,
+        // Reads the request and drops the connection without a word.
+        dropped,
         // Status and headers with Content-Length, then one byte of the body every 100 ms.
         trickle,
         // No Content-Length: the whole body in chunks of a megabyte (Transfer-Encoding: chunked).

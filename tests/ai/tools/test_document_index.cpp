@@ -128,8 +128,36 @@ private slots:
                                      << "";
         QTest::newRow("empty query") << paper << ""
                                      << "";
-        QTest::newRow("line breaks do not split words") << QStringList{"Data\nSources"} << "data sources"
-                                                        << "";
+        QTest::newRow("words are runs of letters") << QStringList{"Data\nSources"} << "data sources"
+                                                   << "Data\nSources";
+        // A reference manual's titles: the entry sharing one word of the query loses to the one sharing two.
+        const QStringList manual{"function",
+                                 "lapply: Apply a Function over a List or Vector",
+                                 "mean",
+                                 "vector",
+                                 "sum: Sum of Vector Elements",
+                                 "weighted.mean: Weighted Arithmetic Mean"};
+        QTest::newRow("lapply function") << manual << "lapply function"
+                                         << "lapply: Apply a Function over a List or Vector";
+        QTest::newRow("sum of a vector") << manual << "sum of a vector"
+                                         << "sum: Sum of Vector Elements";
+        QTest::newRow("weighted mean") << manual << "weighted mean"
+                                       << "weighted.mean: Weighted Arithmetic Mean";
+        QTest::newRow("equal counts: the longer run in a row")
+            << QStringList{"Mean of the data", "Data mean"} << "data mean values"
+            << "Data mean";
+        QTest::newRow("exact beats more shared words")
+            << QStringList{"Apply a function over a list", "Function"} << "FUNCTION"
+            << "Function";
+        QTest::newRow("exact ignores accents") << QStringList{"Resume", "Résumé"} << "RÉSUMÉ"
+                                               << "Resume";
+        QTest::newRow("exact across Unicode forms")
+            << QStringList{"Intro", QString::fromUtf8("Re\u0301sume\u0301")} << QString::fromUtf8("résumé")
+            << QString::fromUtf8("Re\u0301sume\u0301");
+        QTest::newRow("sharp s folds to ss") << QStringList{"Hauptstrasse 1", "Straße"} << "STRASSE"
+                                             << "Straße";
+        QTest::newRow("accents ignored in words") << QStringList{"Chapitre", "Les Données brutes"}
+                                                  << "donnees" << "Les Données brutes";
     }
     void matchesSections() {
         QFETCH(QStringList, titles);

@@ -163,12 +163,17 @@ private slots:
         QTest::newRow("a million millions, as asked")
             << QByteArray(R"({"page": 1e12})")
             << "Page 1000000000000 is out of range. This document has 12 pages." << 0;
-        QTest::newRow("beyond any integer")
+        QTest::newRow("beyond any integer, as asked")
             << QByteArray(R"({"page": 1e300})")
-            << "Page 9223372036854775807 is out of range. This document has 12 pages." << 0;
+            << "Page 1e+300 is out of range. This document has 12 pages." << 0;
         QTest::newRow("hugely negative")
             << QByteArray(R"({"page": -1e300})")
-            << "Page -9223372036854775808 is out of range. This document has 12 pages." << 0;
+            << "Page -1e+300 is out of range. This document has 12 pages." << 0;
+        QTest::newRow("just past 2^63")
+            << QByteArray(R"({"page": 9223372036854777856})")
+            << "Page 9223372036854777856 is out of range. This document has 12 pages." << 0;
+        QTest::newRow("a small negative fraction") << QByteArray(R"({"page": -0.5})")
+                                                   << "Page 0 is out of range. This document has 12 pages." << 0;
         QTest::newRow("string") << QByteArray(R"({"page": "3"})") << "Missing or invalid 'page' argument."
                                 << 0;
         QTest::newRow("null") << QByteArray(R"({"page": null})") << "Missing or invalid 'page' argument."

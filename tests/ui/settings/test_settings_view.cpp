@@ -154,10 +154,11 @@ private slots:
         QVERIFY(view.justSaved());
         QCOMPARE(view.statusText(), kOwnKey);
         QCOMPARE(ai::APIKeyStore::allKeys(APIProviderKind::ollama), QStringList{"first"});
+        QTest::keyClick(key, Qt::Key_Backspace);
         QTest::keyClick(key, Qt::Key_X);
         QVERIFY(!view.justSaved());
         QTest::mouseClick(button(view, "Save"), Qt::LeftButton);
-        QCOMPARE(ai::APIKeyStore::allKeys(APIProviderKind::ollama), (QStringList{"first", "first x"}));
+        QCOMPARE(ai::APIKeyStore::allKeys(APIProviderKind::ollama), (QStringList{"first", "firstx"}));
 
         ui::SettingsView reopened;
         QCOMPARE(field(reopened, "Enter API Key...")->text(), QStringLiteral("first"));
@@ -175,6 +176,11 @@ private slots:
         QTest::newRow("line break inside") << "sk-a1\nsk-b2" << QStringList{} << "control character";
         QTest::newRow("tab inside") << "sk-a1\tb2" << QStringList{} << "control character";
         QTest::newRow("escape inside") << "sk-a1\x1b" << QStringList{} << "control character";
+        QTest::newRow("zero-width space around")
+            << QString::fromUtf8("\u200bsk-a1\u200b") << QStringList{"sk-a1"} << "";
+        QTest::newRow("zero-width space inside")
+            << QString::fromUtf8("sk-\u200ba1") << QStringList{} << "zero-width space";
+        QTest::newRow("space inside") << "sk-a1 b2" << QStringList{} << "a space";
         QTest::newRow("white space alone") << " \n " << QStringList{} << "only white space";
     }
     void keysAreSavedTrimmedOrRefused() {

@@ -24,13 +24,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -232,6 +236,113 @@ private slots:
         QFile keptFile(kept);
         QVERIFY(keptFile.open(QIODevice::ReadOnly));
         QCOMPARE(keptFile.readAll(), original);
+    }
+
+    // A reply asking for ten thousand notes: the first hundred are added a few at a time, the window's event
+    // loop turning between them (a heartbeat sees the count of notes grow), and they are undone as one; the
+    // answer says that the rest were skipped. A window closed amid the notes ends the run there.
+    void aFloodOfNotesLeavesTheWindowAnswering() {
+        TestHome home;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Survey.pdf");
+        const QByteArray bytes = fixtures::makeTextPdf(2, "plover");
+        QVERIFY(writeFile(path, bytes));
+        const int asked = 10'000;
+        const int limit = ai::AssistantViewModel::maxToolCallsPerReply;
+        TestHttpServer server;
+        server.setResponder([&](const ReceivedRequest& request) {
+            const QJsonArray messages =
+                QJsonDocument::fromJson(request.body).object().value("messages").toArray();
+            if (messages.first().toObject().value("content").toString().startsWith("You write short"))
+                return CannedReply{200, completion({{"content", "Notes"}}, "stop")};
+            if (messages.last().toObject().value("role") == "tool")
+                return CannedReply{200, completion({{"content", "Noted"}}, "stop")};
+            QJsonArray calls;
+            for (int i = 0; i < asked; ++i)
+                calls.append(QJsonObject{
+                    {"id", QStringLiteral("n%1").arg(i)},
+                    {"type", "function"},
+                    {"function", QJsonObject{{"name", "add_note"}, {"arguments", R"({"page": 1, "text": "x"})"}}}});
+            return CannedReply{200, completion({{"content", QJsonValue()}, {"tool_calls", calls}}, "tool_calls")};
+        });
+        auto window = std::make_unique<AssistantWorkspace>(bytes, path, server);
+        QVERIFY(QTest::qWaitForWindowExposed(&window->workspace));
+        const std::shared_ptr<pdf::Document> pdf = window->document->pdfDocument();
+        const auto notes = [&] { return int(pdf->annotations(0).value().size()); };
+        QSet<int> countsSeenBetween;
+        std::function<void()> onBeat;
+        QTimer heartbeat;
+        heartbeat.setInterval(0);
+        connect(&heartbeat, &QTimer::timeout, this, [&] {
+            const int n = notes();
+            if (n > 0 && n < limit)
+                countsSeenBetween.insert(n);
+            if (onBeat)
+                onBeat();
+        });
+        heartbeat.start();
+
+        ai::AssistantViewModel& assistant = window->workspace.assistant();
+        window->workspace.onAskAI("Mark everything", true);
+        QTRY_VERIFY_WITH_TIMEOUT(!assistant.isRunning(), testsupport::hangGuardMs);
+        QCOMPARE(notes(), limit);
+        QVERIFY2(countsSeenBetween.size() >= limit / ai::AssistantViewModel::toolCallsPerSlice - 1,
+                 qPrintable(QString::number(countsSeenBetween.size())));
+        QCOMPARE(assistant.turns().last().text,
+                 QStringLiteral("Noted\n\nOnly the first %1 of the %2 actions the assistant asked for at once "
+                                "were carried out; the rest were skipped.")
+                     .arg(limit)
+                     .arg(asked));
+        QTRY_VERIFY(window->undo.canUndo());
+        window->undo.undo();
+        QCOMPARE(notes(), 0);
+        QVERIFY(!window->undo.canUndo());
+
+        // Again, and the window closes once some notes are in.
+        const qsizetype requestsBefore = server.requests().size();
+        QPointer<ai::AssistantViewModel> running(&assistant);
+        onBeat = [&] {
+            if (window && notes() > 0)
+                window.reset();
+        };
+        assistant.setDraft("Mark everything again");
+        assistant.submit();
+        QTRY_VERIFY_WITH_TIMEOUT(!running, testsupport::hangGuardMs);
+        QVERIFY(notes() < limit);
+        QCOMPARE(server.requests().size(), requestsBefore + 1);
+        const QList<ai::ChatSession> stored = loadNow(path).sessions;
+        QVERIFY(stored[0].turns.last().text.startsWith(
+            "The document was closed before the answer was finished, so the assistant stopped."));
+    }
+
+    // A document converted from another file: the panel shows that file's name, and its conversation goes
+    // with the document into the history of the file it is saved as.
+    void aConvertedDocumentsConversationMovesWithItsSave() {
+        TestHome home;
+        QTemporaryDir dir;
+        const QByteArray bytes = fixtures::makeTextPdf(1, "agenda");
+        TestHttpServer server;
+        server.setResponder([](const ReceivedRequest&) {
+            return CannedReply{200, completion({{"content", "Budget approved"}}, "stop")};
+        });
+        AssistantWorkspace window(bytes, QString(), server);
+        ui::PDFEditorWorkspaceView& workspace = window.workspace;
+        QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+        workspace.setSourcePath(dir.filePath("Minutes.docx"));
+        workspace.setShowAssistant(true);
+        auto* panel = workspace.findChild<ui::AssistantPanel*>();
+        QVERIFY(panel);
+        auto* name = panel->findChild<QLabel*>("documentName");
+        QVERIFY(name);
+        QCOMPARE(name->text(), QString("Minutes"));
+
+        workspace.onAskAI("What was decided?", true);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.assistant().isRunning(), testsupport::hangGuardMs);
+        const QString saved = dir.filePath("March Minutes.pdf");
+        workspace.setFilePath(saved);
+        QCOMPARE(name->text(), QString("March Minutes"));
+        QCOMPARE(loadNow(saved).sessions.value(0).turns, workspace.assistant().turns());
+        QCOMPARE(workspace.assistant().turns().last().text, QString("Budget approved"));
     }
 
     // The panel placed in the window's assistant slot: a question typed and sent with Return shows the
