@@ -1,5 +1,6 @@
-// Files handed to the application go by the lower-cased extension: PDFs to document windows, convertible
-// files through the importer into document windows of their PDF, everything else to a preview window.
+// Files handed to the application go by their first bytes, then the lower-cased extension: PDFs (whatever
+// their name) to document windows, convertible files through the importer into document windows of their
+// PDF, everything else to a preview window.
 #include "LandingTestSupport.h"
 #include "ShellFixture.h"
 #include "app/DocumentWindow.h"
@@ -46,12 +47,20 @@ private slots:
                                  << "preview";
         QTest::newRow("no extension") << "README"
                                       << "preview";
+        QTest::newRow("PDF named .docx") << "report.docx"
+                                         << "document";
+        QTest::newRow("PDF without extension") << "download"
+                                               << "document";
+        QTest::newRow("PDF named .txt") << "invoice.txt"
+                                        << "document";
     }
     void routesByExtension() {
         QFETCH(QString, name);
         QFETCH(QString, road);
         ShellFixture shell;
-        const QString path = road == "import" ? shell.write(name, "# Notes\n") : shell.write(name);
+        const QString path = road == "import"    ? shell.write(name, "# Notes\n")
+                             : road == "preview" ? shell.write(name, "Not a PDF\n")
+                                                 : shell.write(name);
         shell.delegate().openFiles({path});
         if (road == "document") {
             QTRY_COMPARE(shell.controller().documents().size(), 1);
