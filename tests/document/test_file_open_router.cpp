@@ -69,7 +69,8 @@ private slots:
         QTest::newRow("header after junk") << "mail-part" << QByteArray(1000, ' ') + pdf << Kind::pdf;
         QTest::newRow("header past the first kilobyte")
             << "notes.txt" << QByteArray(1020, 'x') + pdf << Kind::converted;
-        QTest::newRow("text that is no PDF") << "notes.txt" << QByteArray("Dear reader,\n") << Kind::converted;
+        QTest::newRow("text that is no PDF")
+            << "notes.txt" << QByteArray("Dear reader,\n") << Kind::converted;
         QTest::newRow("empty file, no extension") << "empty" << QByteArray() << Kind::unknown;
         QTest::newRow("PDF word only") << "readme" << QByteArray("%PDF is a format") << Kind::unknown;
     }

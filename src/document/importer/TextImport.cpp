@@ -60,7 +60,8 @@ private:
         const QFileInfo info(resolved.toLocalFile());
         const QString canonical = info.canonicalFilePath();
         constexpr qint64 largestResource = 64 * 1024 * 1024;
-        if (!canonical.startsWith(m_folder + QLatin1Char('/')) || !info.isFile() || info.size() > largestResource)
+        if (!canonical.startsWith(m_folder + QLatin1Char('/')) || !info.isFile() ||
+            info.size() > largestResource)
             return {};
         return canonical;
     }

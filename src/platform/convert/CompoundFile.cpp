@@ -10,7 +10,8 @@ constexpr uint32_t lastSector = 0xFFFFFFFA; // numbers from here on mark ends an
 constexpr int headerSize = 512, headerDifatEntries = 109, entrySize = 128;
 
 uint32_t word32(const QByteArray& bytes, qsizetype at) {
-    return at >= 0 && at + 4 <= bytes.size() ? qFromLittleEndian<uint32_t>(bytes.constData() + at) : lastSector;
+    return at >= 0 && at + 4 <= bytes.size() ? qFromLittleEndian<uint32_t>(bytes.constData() + at)
+                                             : lastSector;
 }
 
 uint16_t word16(const QByteArray& bytes, qsizetype at) {
@@ -36,28 +37,36 @@ bool CompoundFile::parse() {
     m_miniSectorSize = 1 << miniShift;
     m_miniCutoff = word32(m_bytes, 0x38);
 
-    // The sectors of the allocation table: 109 named in the header, the rest in a chain of sectors.
-    std::vector<uint32_t> fatSectors;
-    for (int i = 0; i < headerDifatEntries; ++i)
-        if (const uint32_t sector = word32(m_bytes, 0x4C + 4 * i); sector < lastSector)
-            fatSectors.push_back(sector);
+    // The sectors of the allocation table: 109 named in the header, the rest in a chain of sectors. A file
+    // has no more of them than its size needs; a chain that loops or overruns that ends there.
     const qsizetype sectorCount = m_bytes.size() / m_sectorSize;
-    for (uint32_t difat = word32(m_bytes, 0x44); difat < lastSector && fatSectors.size() <= size_t(sectorCount);
-         difat = word32(m_bytes, qsizetype(difat + 1) * m_sectorSize + m_sectorSize - 4))
+    const size_t fatSectorsNeeded = size_t(sectorCount / (m_sectorSize / 4) + 1);
+    std::vector<uint32_t> fatSectors;
+    const auto addFatSector = [&](uint32_t sector) {
+        if (sector < lastSector && fatSectors.size() < fatSectorsNeeded)
+            fatSectors.push_back(sector);
+    };
+    for (int i = 0; i < headerDifatEntries; ++i)
+        addFatSector(word32(m_bytes, 0x4C + 4 * i));
+    uint32_t difat = word32(m_bytes, 0x44);
+    for (qsizetype step = 0; difat < lastSector && step < sectorCount; ++step) {
+        const qsizetype at = qsizetype(difat + 1) * m_sectorSize;
         for (int i = 0; i < m_sectorSize / 4 - 1; ++i)
-            if (const uint32_t sector = word32(m_bytes, qsizetype(difat + 1) * m_sectorSize + 4 * i);
-                sector < lastSector)
-                fatSectors.push_back(sector);
+            addFatSector(word32(m_bytes, at + 4 * i));
+        difat = word32(m_bytes, at + m_sectorSize - 4);
+    }
     for (const uint32_t sector : fatSectors)
         for (int i = 0; i < m_sectorSize / 4; ++i)
             m_fat.push_back(word32(m_bytes, qsizetype(sector + 1) * m_sectorSize + 4 * i));
 
     const uint32_t firstDirectory = word32(m_bytes, 0x30);
-    const QByteArray directory = sectors(firstDirectory, uint64_t(chain(firstDirectory, m_fat).size()) * m_sectorSize);
+    const QByteArray directory =
+        sectors(firstDirectory, uint64_t(chain(firstDirectory, m_fat).size()) * m_sectorSize);
     for (qsizetype at = 0; at + entrySize <= directory.size(); at += entrySize) {
         const int nameBytes = qBound(0, int(word16(directory, at + 0x40)) - 2, 62);
         Entry entry;
-        entry.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(directory.constData() + at), nameBytes / 2);
+        entry.name =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(directory.constData() + at), nameBytes / 2);
         entry.type = directory.at(at + 0x42);
         entry.start = word32(directory, at + 0x74);
         entry.size = word32(directory, at + 0x78);
@@ -66,8 +75,7 @@ bool CompoundFile::parse() {
     if (m_entries.empty() || m_entries.front().type != 5)
         return false;
 
-    const QByteArray miniFat =
-        sectors(word32(m_bytes, 0x3C), uint64_t(word32(m_bytes, 0x40)) * m_sectorSize);
+    const QByteArray miniFat = sectors(word32(m_bytes, 0x3C), uint64_t(word32(m_bytes, 0x40)) * m_sectorSize);
     for (qsizetype at = 0; at + 4 <= miniFat.size(); at += 4)
         m_miniFat.push_back(word32(miniFat, at));
     m_miniStream = sectors(m_entries.front().start, m_entries.front().size);
@@ -77,7 +85,8 @@ bool CompoundFile::parse() {
 // The sectors of a chain in order; a chain that loops or leaves the table ends there.
 std::vector<uint32_t> CompoundFile::chain(uint32_t start, const std::vector<uint32_t>& table) const {
     std::vector<uint32_t> sectors;
-    for (uint32_t sector = start; sector < table.size() && sectors.size() <= table.size(); sector = table[sector])
+    for (uint32_t sector = start; sector < table.size() && sectors.size() <= table.size();
+         sector = table[sector])
         sectors.push_back(sector);
     return sectors;
 }
@@ -114,7 +123,8 @@ QByteArray CompoundFile::streamStart(const QString& name, qsizetype length) cons
     for (const Entry& entry : m_entries)
         if (entry.type == 2 && entry.name == name) {
             const uint64_t wanted = qMin<uint64_t>(entry.size, uint64_t(length));
-            return entry.size < m_miniCutoff ? miniSectors(entry.start, wanted) : sectors(entry.start, wanted);
+            return entry.size < m_miniCutoff ? miniSectors(entry.start, wanted)
+                                             : sectors(entry.start, wanted);
         }
     return {};
 }

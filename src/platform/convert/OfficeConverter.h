@@ -44,9 +44,9 @@ QString importFilter(const QString& extension);
 
 // Converts `source` into a PDF inside `outputFolder` (which must exist), read with the import filter of its
 // extension, and returns the PDF's path: the source's base name with the extension "pdf". A CSV file is
-// handed over in UTF-8 with the separator and quote its text shows, whatever encoding it was written in. Blocks until LibreOffice is done, so call it off the UI
-// thread. LibreOffice and everything it started is killed when it overruns, is cancelled, or leaves a
-// process behind.
+// handed over in UTF-8 with the separator and quote its text shows, whatever encoding it was written in.
+// Blocks until LibreOffice is done, so call it off the UI thread. LibreOffice and everything it started is
+// killed when it overruns, is cancelled, or leaves a process behind.
 ConversionResult toPdf(const QString& source, const QString& outputFolder, const Options& options = {});
 
 } // namespace OfficeConverter

@@ -83,31 +83,43 @@ QByteArray legacyEncoding(const QLocale& locale) {
     case QLocale::Slovenian:
     case QLocale::Croatian:
     case QLocale::Bosnian:
-    case QLocale::Romanian: return "windows-1250";
+    case QLocale::Romanian:
+        return "windows-1250";
     case QLocale::Serbian:
         return locale.script() == QLocale::LatinScript ? "windows-1250" : "windows-1251";
     case QLocale::Russian:
     case QLocale::Ukrainian:
     case QLocale::Belarusian:
     case QLocale::Bulgarian:
-    case QLocale::Macedonian: return "windows-1251";
-    case QLocale::Greek: return "windows-1253";
+    case QLocale::Macedonian:
+        return "windows-1251";
+    case QLocale::Greek:
+        return "windows-1253";
     case QLocale::Turkish:
-    case QLocale::Azerbaijani: return "windows-1254";
-    case QLocale::Hebrew: return "windows-1255";
+    case QLocale::Azerbaijani:
+        return "windows-1254";
+    case QLocale::Hebrew:
+        return "windows-1255";
     case QLocale::Arabic:
     case QLocale::Persian:
-    case QLocale::Urdu: return "windows-1256";
+    case QLocale::Urdu:
+        return "windows-1256";
     case QLocale::Estonian:
     case QLocale::Latvian:
-    case QLocale::Lithuanian: return "windows-1257";
-    case QLocale::Vietnamese: return "windows-1258";
-    case QLocale::Thai: return "windows-874";
-    case QLocale::Japanese: return "Shift_JIS";
-    case QLocale::Korean: return "EUC-KR";
+    case QLocale::Lithuanian:
+        return "windows-1257";
+    case QLocale::Vietnamese:
+        return "windows-1258";
+    case QLocale::Thai:
+        return "windows-874";
+    case QLocale::Japanese:
+        return "Shift_JIS";
+    case QLocale::Korean:
+        return "EUC-KR";
     case QLocale::Chinese:
         return locale.script() == QLocale::TraditionalChineseScript ? "Big5" : "GB18030";
-    default: return "windows-1252";
+    default:
+        return "windows-1252";
     }
 }
 
@@ -129,8 +141,10 @@ int scriptGroup(char32_t c) {
     case QChar::Script_Hiragana:
     case QChar::Script_Katakana:
     case QChar::Script_Hangul:
-    case QChar::Script_Bopomofo: return QChar::Script_Han;
-    default: return QChar::script(c);
+    case QChar::Script_Bopomofo:
+        return QChar::Script_Han;
+    default:
+        return QChar::script(c);
     }
 }
 
@@ -154,10 +168,12 @@ double plausibility(const QString& text) {
             return -1;
         if (c < 0x80)
             continue;
-        const char32_t before = i > 0 ? points[i - 1] : ' ', after = i + 1 < points.size() ? points[i + 1] : ' ';
+        const char32_t before = i > 0 ? points[i - 1] : ' ',
+                       after = i + 1 < points.size() ? points[i + 1] : ' ';
         const bool letterBefore = QChar::isLetter(before), letterAfter = QChar::isLetter(after);
         if (QChar::isLetter(c) || QChar::isMark(c)) {
-            const bool fits = (!letterBefore || sameWriting(c, before)) && (!letterAfter || sameWriting(c, after));
+            const bool fits =
+                (!letterBefore || sameWriting(c, before)) && (!letterAfter || sameWriting(c, after));
             (fits ? natural : odd) += 1;
         } else if (letterBefore && letterAfter) {
             ++odd;
@@ -179,9 +195,8 @@ std::vector<Candidate> candidates(const QByteArray& sample, bool isMarkup, const
         // reaches here.
         if (!candidate.encoding.startsWith("UTF-8") && (hasNul || !candidate.encoding.startsWith("UTF-")))
             all.push_back(candidate);
-    for (const QByteArray& encoding :
-         {preferred, QByteArray("windows-1252"), QByteArray("Shift_JIS"), QByteArray("GB18030"),
-          QByteArray("Big5"), QByteArray("EUC-KR")})
+    for (const QByteArray& encoding : {preferred, QByteArray("windows-1252"), QByteArray("Shift_JIS"),
+                                       QByteArray("GB18030"), QByteArray("Big5"), QByteArray("EUC-KR")})
         if (std::none_of(all.begin(), all.end(), [&](const Candidate& c) { return c.encoding == encoding; }))
             all.push_back({encoding, 0});
     return all;
@@ -205,7 +220,8 @@ std::optional<DecodedText> detected(const QByteArray& bytes, bool isMarkup, cons
                              candidate.encoding);
     }
     // The heaviest first; among equals ICU's order stands.
-    std::stable_sort(weighed.begin(), weighed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(weighed.begin(), weighed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [weight, encoding] : weighed)
         if (std::optional<QString> text = convertFrom(encoding, bytes))
             return DecodedText{*text, QString::fromLatin1(encoding)};

@@ -14,7 +14,8 @@ namespace zepla::platform {
 
 struct DecodedText {
     QString text;
-    QString encoding; // the name of the encoding it was read in, as ICU names it ("UTF-8", "windows-1250", ...)
+    QString
+        encoding; // the name of the encoding it was read in, as ICU names it ("UTF-8", "windows-1250", ...)
 };
 
 // The text of the bytes, without a byte-order mark. For markup (HTML, XML) the charset its head declares

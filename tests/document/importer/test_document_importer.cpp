@@ -193,8 +193,9 @@ private slots:
         const QString outside = writeTestBytes(root.filePath("outside.png"), picture(Qt::blue));
         QVERIFY(QFile::link(outside, root.filePath("site/page_files/link.png")));
         const QString html = "<html><body><p>Beside</p><img src='page_files/red%20picture.png'>"
-                             "<img src='../outside.png'><img src='" + outside + "'><img src='" +
-                             QUrl::fromLocalFile(outside).toString() + "'><img src='page_files/link.png'>"
+                             "<img src='../outside.png'><img src='" +
+                             outside + "'><img src='" + QUrl::fromLocalFile(outside).toString() +
+                             "'><img src='page_files/link.png'>"
                              "<img src='http://127.0.0.1:9/never.png'></body></html>";
         const QString pdf = converted(writeTestBytes(root.filePath("site/page.html"), html.toUtf8()));
         const QImage render = pdf::Document::openFile(pdf).value()->render(0, 1).value();
@@ -217,15 +218,18 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("locale");
         const QString japanese = QStringLiteral("日本語の文章です。");
-        const QByteArray shiftJis = "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42";
-        QTest::newRow("Windows-1252 word") << "size.txt" << QByteArray("Gr\xf6\xdf" "e\n") << QString("Größe")
-                                           << "en_US";
+        const QByteArray shiftJis =
+            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42";
+        QTest::newRow("Windows-1252 word") << "size.txt"
+                                           << QByteArray("Gr\xf6\xdf"
+                                                         "e\n")
+                                           << QString("Größe") << "en_US";
         QTest::newRow("short Shift_JIS, Japanese user")
             << "nihongo.txt" << QByteArray("\x93\xfa\x96\x7b\x8c\xea") << QString("日本語") << "ja_JP";
         QTest::newRow("Shift_JIS sentence") << "bun.txt" << shiftJis << japanese << "en_US";
         QTest::newRow("HTML declaring Shift_JIS")
-            << "page.html" << "<html><head><meta charset=\"Shift_JIS\"></head><body><p>" + shiftJis +
-                                  "</p></body></html>"
+            << "page.html"
+            << "<html><head><meta charset=\"Shift_JIS\"></head><body><p>" + shiftJis + "</p></body></html>"
             << japanese << "de_DE";
         QTest::newRow("Windows-1250 Polish")
             << "list.txt" << QByteArray("Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1.\n")

@@ -68,11 +68,9 @@ private slots:
         QTest::newRow("UTF-8, semicolons")
             << semicolons.toUtf8() << QStringList{"Zoë", "Kraków", "a;b", "Jürgen", "Łódź"}
             << QStringList{"Zoë;", "Name;City", "\"a"};
-        const QString commas = "Imię,Miasto\nŻaneta,\"Gdańsk, Polska\"\nŁucja,Zielona Góra\n";
-        QByteArray cp1250;
-        for (const QChar c : commas) // Windows-1250's bytes for the letters outside ASCII
-            cp1250 += c == u'ę' ? '\xEA' : c == u'Ż' ? '\xAF' : c == u'ń' ? '\xF1' : c == u'Ł' ? '\xA3'
-                    : c == u'ó' ? '\xF3' : char(c.unicode());
+        // "Imię,Miasto / Żaneta,"Gdańsk, Polska" / Łucja,Zielona Góra" in Windows-1250.
+        const QByteArray cp1250 = "Imi\xEA,Miasto\n\xAF"
+                                  "aneta,\"Gda\xF1sk, Polska\"\n\xA3ucja,Zielona G\xF3ra\n";
         QTest::newRow("Windows-1250, commas")
             << cp1250 << QStringList{"Imię", "Żaneta", "Gdańsk, Polska", "Łucja", "Zielona Góra"}
             << QStringList{"Imię,", "Żaneta,", "\"Gdańsk"};
@@ -103,7 +101,8 @@ private slots:
         const QByteArray failure = saveWithPasswordInOffice(
             plain, "zebra", {{lockedOdt, "writer8"}, {lockedDoc, "MS Word 97"}}, folder.path());
         QVERIFY2(failure.isEmpty(), failure.constData());
-        const OfficeFixture unlockedDoc = convertWithOffice(folder.filePath("letter.odt"), "doc", folder.path());
+        const OfficeFixture unlockedDoc =
+            convertWithOffice(folder.filePath("letter.odt"), "doc", folder.path());
         QVERIFY2(!unlockedDoc.path.isEmpty(), unlockedDoc.report.constData());
 
         QVERIFY(isPasswordProtected(lockedOdt));
@@ -111,6 +110,15 @@ private slots:
         QVERIFY(!isPasswordProtected(folder.filePath("letter.odt")));
         QVERIFY(!isPasswordProtected(unlockedDoc.path));
         QVERIFY(!isPasswordProtected(plain));
+        // Cut or looping compound files are judged unlocked, at once.
+        QFile lockedBytes(lockedDoc);
+        QVERIFY(lockedBytes.open(QIODevice::ReadOnly));
+        const QByteArray bytes = lockedBytes.readAll();
+        QVERIFY(!isPasswordProtected(writeTestBytes(folder.filePath("cut.doc"), bytes.left(1536))));
+        QByteArray looping = bytes;
+        looping.replace(0x44, 4, QByteArray(4, '\0')); // the allocation table's chain starts at sector 0
+        looping.replace(512 + 508, 4, QByteArray(4, '\0')); // and goes on to sector 0 again
+        isPasswordProtected(writeTestBytes(folder.filePath("looping.doc"), looping));
 
         OfficeConverter::Options options;
         const QString ran = m_dir.filePath("ran");

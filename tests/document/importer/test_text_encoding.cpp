@@ -16,9 +16,9 @@ QByteArray encoded(const QString& text, const char* encoding) {
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open(encoding, &status);
     QByteArray bytes(text.size() * 4 + 4, '\0');
-    const int32_t length = ucnv_fromUChars(converter, bytes.data(), int32_t(bytes.size()),
-                                           reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
-                                           &status);
+    const int32_t length =
+        ucnv_fromUChars(converter, bytes.data(), int32_t(bytes.size()),
+                        reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
     ucnv_close(converter);
     if (U_FAILURE(status))
         qFatal("cannot write the text in %s", encoding);
@@ -56,16 +56,24 @@ private slots:
         QTest::newRow("Windows-1250 Czech, Czech user")
             << encoded(czech, "windows-1250") << false << "cs_CZ" << czech << "windows-1250";
         QTest::newRow("Windows-1252 one word, German user")
-            << encoded("Größe", "windows-1252") << false << "de_DE" << "Größe" << "windows-1252";
+            << encoded("Größe", "windows-1252") << false << "de_DE"
+            << "Größe"
+            << "windows-1252";
         QTest::newRow("Windows-1252 one word, English user")
-            << encoded("Größe\n", "windows-1252") << false << "en_US" << "Größe\n" << "windows-1252";
-        QTest::newRow("Windows-1252 one word, C locale")
-            << encoded("Größe", "windows-1252") << false << "C" << "Größe" << "windows-1252";
+            << encoded("Größe\n", "windows-1252") << false << "en_US"
+            << "Größe\n"
+            << "windows-1252";
+        QTest::newRow("Windows-1252 one word, C locale") << encoded("Größe", "windows-1252") << false << "C"
+                                                         << "Größe"
+                                                         << "windows-1252";
         QTest::newRow("Windows-1252 euro and quotes")
-            << encoded("Preis: 50 € – „gut“", "windows-1252") << false << "de_DE" << "Preis: 50 € – „gut“"
+            << encoded("Preis: 50 € – „gut“", "windows-1252") << false << "de_DE"
+            << "Preis: 50 € – „gut“"
             << "windows-1252";
         QTest::newRow("Shift_JIS three characters, Japanese user")
-            << encoded("日本語", "Shift_JIS") << false << "ja_JP" << "日本語" << "Shift_JIS";
+            << encoded("日本語", "Shift_JIS") << false << "ja_JP"
+            << "日本語"
+            << "Shift_JIS";
         QTest::newRow("Shift_JIS sentence, Japanese user")
             << encoded(japanese, "Shift_JIS") << false << "ja_JP" << japanese << "Shift_JIS";
         QTest::newRow("Shift_JIS sentence, English user")
@@ -76,7 +84,8 @@ private slots:
         QTest::newRow("HTML declaring Shift_JIS")
             << encoded(sjisPage, "Shift_JIS") << true << "en_US" << sjisPage << "shift_jis";
         const QString polishPage = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
-                                   "charset=windows-1250\"></head><body>" + polish + "</body></html>";
+                                   "charset=windows-1250\"></head><body>" +
+                                   polish + "</body></html>";
         QTest::newRow("HTML declaring windows-1250 in http-equiv")
             << encoded(polishPage, "windows-1250") << true << "de_DE" << polishPage << "windows-1250";
         const QString latinPage = "<meta charset=iso-8859-1><p>Preis 50 €</p>";

@@ -55,7 +55,8 @@ inline OfficeFixture convertWithOffice(const QString& source, const QString& fil
 // private profile in `folder`, which a first conversion sets up. Returns a report of what went wrong, or
 // nothing when every target was written.
 inline QByteArray saveWithPasswordInOffice(const QString& source, const QString& password,
-                                           const QList<QPair<QString, QString>>& targets, const QString& folder) {
+                                           const QList<QPair<QString, QString>>& targets,
+                                           const QString& folder) {
     const QString profile = folder + "/office-profile";
     // A first run makes the profile, whose macro library the second one reads.
     const OfficeFixture first = convertWithOffice(source, "odt", folder);
