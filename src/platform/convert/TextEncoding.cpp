@@ -123,12 +123,10 @@ QByteArray legacyEncoding(const QLocale& locale) {
     }
 }
 
-// Characters no text means to hold: controls other than the usual white space, private-use and unassigned
-// code points, and the replacement character.
+// Characters no text means to hold: the C1 controls, private-use and unassigned code points, and the
+// replacement character. (ASCII's controls read alike in every candidate and tell none apart.)
 bool isImplausible(char32_t c) {
-    if (c < 0x20)
-        return c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v';
-    if ((c >= 0x7F && c < 0xA0) || c == 0xFFFD)
+    if ((c >= 0x80 && c < 0xA0) || c == 0xFFFD)
         return true;
     const QChar::Category category = QChar::category(c);
     return category == QChar::Other_PrivateUse || category == QChar::Other_NotAssigned;
@@ -237,8 +235,8 @@ QByteArray effectiveCharset(QByteArray declared) {
     return declared;
 }
 
-} // namespace
-
+// The charset an HTML head (<meta charset> or <meta http-equiv="Content-Type">) or an XML declaration
+// names, as written; empty when there is none.
 QByteArray declaredCharset(const QByteArray& bytes) {
     const QString head = QString::fromLatin1(bytes.left(declarationBytes));
     static const QRegularExpression xml(
@@ -251,6 +249,8 @@ QByteArray declaredCharset(const QByteArray& bytes) {
             return match.captured(1).toLatin1();
     return {};
 }
+
+} // namespace
 
 Result<DecodedText, QString> decodeText(const QByteArray& bytes, bool isMarkup, const QLocale& hint) {
     // A byte-order mark says what it is; Qt reads UTF-16 and UTF-32 marks without help.

@@ -14,8 +14,7 @@ namespace zepla::platform {
 
 struct DecodedText {
     QString text;
-    QString
-        encoding; // the name of the encoding it was read in, as ICU names it ("UTF-8", "windows-1250", ...)
+    QString encoding; // as ICU names it ("UTF-8", "windows-1250", ...)
 };
 
 // The text of the bytes, without a byte-order mark. For markup (HTML, XML) the charset its head declares
@@ -25,9 +24,5 @@ struct DecodedText {
 // languages). An error in words for the user when no encoding fits.
 Result<DecodedText, QString> decodeText(const QByteArray& bytes, bool isMarkup = false,
                                         const QLocale& hint = QLocale());
-
-// The charset an HTML head (<meta charset> or <meta http-equiv="Content-Type">) or an XML declaration
-// names, as written; empty when there is none.
-QByteArray declaredCharset(const QByteArray& bytes);
 
 } // namespace zepla::platform
