@@ -1,12 +1,26 @@
 #include "document/FileOpenRouter.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace zepla::document::FileOpenRouter {
 
 namespace {
+
 FileOpenTargets* g_targets = nullptr;
+
+// PDF readers accept a header anywhere in the first kilobyte: browsers and mail programs often save PDFs
+// without their extension, or under the name of what was asked for.
+constexpr qint64 pdfHeaderWindow = 1024;
+
+bool startsAsPdf(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(pdfHeaderWindow).contains("%PDF-");
 }
+
+} // namespace
 
 const QStringList& track1Extensions() {
     static const QStringList extensions{"rtf", "rtfd", "txt", "doc",  "docx", "html", "htm", "md",
@@ -31,7 +45,7 @@ Kind classify(const QString& path) {
     while (name.size() > 1 && name.endsWith('/'))
         name.chop(1);
     const QString extension = QFileInfo(name).suffix().toLower();
-    if (extension == QLatin1String("pdf"))
+    if (extension == QLatin1String("pdf") || startsAsPdf(name))
         return Kind::pdf;
     if (track1Extensions().contains(extension))
         return Kind::converted;

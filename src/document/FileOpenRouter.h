@@ -1,5 +1,5 @@
-// Sorts the files the user opens by extension and sends each on its road: PDFs to a document window,
-// convertible files to the importer, everything else to the read-only preview.
+// Sorts the files the user opens and sends each on its road: PDFs (by extension or by their first bytes) to
+// a document window, convertible files to the importer, everything else to the read-only preview.
 #pragma once
 
 #include <QString>
@@ -25,7 +25,8 @@ const QStringList& track1Extensions();
 // Shown in the preview window, in this order.
 const QStringList& track2Extensions();
 
-// The kind of a file from the lower-cased text after the last dot of its name; the file is not read.
+// The kind of a file: a PDF when its name ends in .pdf or a PDF header ("%PDF-") stands in its first
+// kilobyte, whatever its name says; otherwise from the lower-cased text after the last dot of its name.
 Kind classify(const QString& path);
 
 // Sends the file on the road of its kind, through the installed targets. Returns at once.

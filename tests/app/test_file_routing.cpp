@@ -1,9 +1,12 @@
-// Files handed to the application go by the lower-cased extension: PDFs to document windows, convertible
-// files through the importer into document windows of their PDF, everything else to a preview window.
+// Files handed to the application go by their first bytes, then the lower-cased extension: PDFs (whatever
+// their name) to document windows, convertible files through the importer into document windows of their
+// PDF, everything else to a preview window. Every file opened reaches the desktop's recent list.
 #include "LandingTestSupport.h"
 #include "ShellFixture.h"
 #include "app/DocumentWindow.h"
 #include "core/AppPaths.h"
+#include "core/DesktopRecentFiles.h"
+#include "core/SerialWriter.h"
 #include "ui/assistant/AssistantPanel.h"
 #include "ui/preview/PreviewContentView.h"
 #include "ui/preview/PreviewWindowController.h"
@@ -13,10 +16,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDomDocument>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 using namespace zepla;
 
@@ -46,12 +51,20 @@ private slots:
                                  << "preview";
         QTest::newRow("no extension") << "README"
                                       << "preview";
+        QTest::newRow("PDF named .docx") << "report.docx"
+                                         << "document";
+        QTest::newRow("PDF without extension") << "download"
+                                               << "document";
+        QTest::newRow("PDF named .txt") << "invoice.txt"
+                                        << "document";
     }
     void routesByExtension() {
         QFETCH(QString, name);
         QFETCH(QString, road);
         ShellFixture shell;
-        const QString path = road == "import" ? shell.write(name, "# Notes\n") : shell.write(name);
+        const QString path = road == "import"    ? shell.write(name, "# Notes\n")
+                             : road == "preview" ? shell.write(name, "Not a PDF\n")
+                                                 : shell.write(name);
         shell.delegate().openFiles({path});
         if (road == "document") {
             QTRY_COMPARE(shell.controller().documents().size(), 1);
@@ -144,6 +157,35 @@ private slots:
         QCOMPARE(alert->informativeText(), "This file couldn't be converted to a PDF. " + reason);
         QVERIFY(alert->detailedText().isEmpty());
         QVERIFY(shell.controller().documents().isEmpty());
+    }
+
+    // As other Linux applications do, each file opened goes on the desktop's recent list with its own
+    // type: converted and previewed files as they open, PDFs (by any name) as their windows open.
+    void openedFilesReachTheDesktopsRecentList() {
+        ShellFixture shell;
+        const QString notes = shell.write("notes.md", "# Notes\n");
+        const QString table = shell.write("table.csv", "a,b\n1,2\n");
+        const QString pdf = shell.write("report.docx");
+        shell.delegate().openFiles({notes, table, pdf});
+        QTRY_COMPARE_WITH_TIMEOUT(shell.controller().documents().size(), 2, testsupport::hangGuardMs);
+        platform::SerialWriter::shared().waitUntilIdle();
+        QDomDocument list;
+        QFile file(platform::DesktopRecentFiles::listPath());
+        QVERIFY(file.open(QIODevice::ReadOnly) && list.setContent(&file, true));
+        QHash<QString, QString> types;
+        const QDomNodeList bookmarks = list.elementsByTagName("bookmark");
+        for (int i = 0; i < bookmarks.size(); ++i) {
+            const QDomElement bookmark = bookmarks.at(i).toElement();
+            types[QUrl(bookmark.attribute("href")).toLocalFile()] =
+                bookmark
+                    .elementsByTagNameNS("http://www.freedesktop.org/standards/shared-mime-info", "mime-type")
+                    .at(0)
+                    .toElement()
+                    .attribute("type");
+        }
+        QCOMPARE(types.value(notes), "text/markdown");
+        QCOMPARE(types.value(table), "text/csv");
+        QCOMPARE(types.value(pdf), "application/pdf");
     }
 
     void emptyListOpensNothing() {

@@ -130,7 +130,7 @@ private slots:
 
     void anotherVisibleWindowKeepsTheLandingAway() {
         ShellFixture shell;
-        shell.app->launch({shell.write("notes.xyz")});
+        shell.app->launch({shell.write("notes.xyz", "Notes of no known kind.\n")});
         // The preview window of a file of unknown type is a window of its own.
         QTRY_COMPARE(ui::PreviewWindowController::openControllers().size(), 1);
         QTest::qWait(50);

@@ -1,6 +1,7 @@
 // Routing of opened files by extension, and the types the open dialogs and drop zones accept.
 #include "document/FileOpenRouter.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zepla::document;
@@ -53,6 +54,43 @@ private slots:
         QFETCH(QString, path);
         QFETCH(Kind, kind);
         QCOMPARE(FileOpenRouter::classify(path), kind);
+    }
+
+    // What a file holds outranks its name when it is a PDF; other files keep the rules of their extension.
+    void pdfsByContent_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<Kind>("kind");
+        const QByteArray pdf = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+        QTest::newRow("named .docx") << "report.docx" << pdf << Kind::pdf;
+        QTest::newRow("no extension") << "download" << pdf << Kind::pdf;
+        QTest::newRow("named .txt") << "invoice.txt" << pdf << Kind::pdf;
+        QTest::newRow("named .xlsx") << "sheet.xlsx" << pdf << Kind::pdf;
+        QTest::newRow("header after junk") << "mail-part" << QByteArray(1000, ' ') + pdf << Kind::pdf;
+        QTest::newRow("header past the first kilobyte")
+            << "notes.txt" << QByteArray(1020, 'x') + pdf << Kind::converted;
+        QTest::newRow("text that is no PDF")
+            << "notes.txt" << QByteArray("Dear reader,\n") << Kind::converted;
+        QTest::newRow("empty file, no extension") << "empty" << QByteArray() << Kind::unknown;
+        QTest::newRow("PDF word only") << "readme" << QByteArray("%PDF is a format") << Kind::unknown;
+    }
+
+    void pdfsByContent() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(Kind, kind);
+        QTemporaryDir folder;
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        QCOMPARE(FileOpenRouter::classify(file.fileName()), kind);
+
+        RecordingTargets targets;
+        FileOpenRouter::setTargets(&targets);
+        FileOpenRouter::open(file.fileName());
+        FileOpenRouter::setTargets(nullptr);
+        if (kind == Kind::pdf)
+            QCOMPARE(targets.calls, QStringList{"document:" + file.fileName()});
     }
 
     void extensionListsAreExact() {

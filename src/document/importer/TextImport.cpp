@@ -30,26 +30,50 @@ constexpr double bodyPointSize = 12;
 // Reading and decoding is this share of the work; laying out and drawing the pages is the rest.
 constexpr double readingShare = 0.1;
 
-// A text document that loads nothing from the network: local files of the HTML's own folder and below, or
-// anywhere on this machine given by a file address, as long as they are ordinary files.
+// A text document that loads nothing from the network: only ordinary files in the HTML's own folder and
+// below, as a page saved by a browser keeps its pictures in a folder beside it. Addresses that lead
+// elsewhere on this machine, through "..", an absolute path or a link, load nothing either.
 class OfflineTextDocument : public QTextDocument {
 public:
-    using QTextDocument::QTextDocument;
+    explicit OfflineTextDocument(const QString& folder)
+        : m_folder(QFileInfo(folder).canonicalFilePath()),
+          m_base(QUrl::fromLocalFile(m_folder + QLatin1Char('/'))) {}
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override {
-        const QUrl resolved = baseUrl().resolved(name);
-        if (!resolved.isLocalFile())
+        const QString path = allowedPath(name);
+        if (type == QTextDocument::ImageResource) {
+            // A picture refused is an empty one: given none, Qt would load the address itself.
+            const QImage image = path.isEmpty() ? QImage() : QImage(path);
+            return image.isNull() ? blankImage() : image;
+        }
+        QFile file(path);
+        return !path.isEmpty() && file.open(QIODevice::ReadOnly) ? QVariant(file.readAll()) : QVariant();
+    }
+
+private:
+    // The file an address names when it lies in the folder or below, or an empty string.
+    QString allowedPath(const QUrl& name) const {
+        const QUrl resolved = m_base.resolved(name);
+        if (m_folder.isEmpty() || !resolved.isLocalFile())
             return {};
         const QFileInfo info(resolved.toLocalFile());
+        const QString canonical = info.canonicalFilePath();
         constexpr qint64 largestResource = 64 * 1024 * 1024;
-        if (!info.isFile() || info.size() > largestResource)
+        if (!canonical.startsWith(m_folder + QLatin1Char('/')) || !info.isFile() ||
+            info.size() > largestResource)
             return {};
-        if (type == QTextDocument::ImageResource)
-            return QImage(info.filePath());
-        QFile file(info.filePath());
-        return file.open(QIODevice::ReadOnly) ? QVariant(file.readAll()) : QVariant();
+        return canonical;
     }
+
+    static QImage blankImage() {
+        QImage blank(1, 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+
+    QString m_folder; // canonical, without a final slash
+    QUrl m_base;
 };
 
 // Background colours of characters, paragraphs, frames and table cells are dropped, so pages stay white.
@@ -148,13 +172,11 @@ QString textToPdf(const QString& path, const QString& pdfPath, const ImportProgr
         return decoded.error();
     progress(readingShare / 2);
 
-    OfflineTextDocument text;
+    OfflineTextDocument text(QFileInfo(path).absolutePath());
     QFont body = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     body.setPointSizeF(bodyPointSize);
     text.setDefaultFont(body);
     if (isHtml) {
-        text.setMetaInformation(QTextDocument::DocumentUrl,
-                                QUrl::fromLocalFile(QFileInfo(path).absolutePath() + '/').toString());
         text.setHtml(decoded->text);
         clearBackgrounds(text);
     } else {

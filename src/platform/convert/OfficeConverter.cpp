@@ -1,12 +1,17 @@
 #include "convert/OfficeConverter.h"
 
+#include "convert/CsvFormat.h"
+#include "convert/ProtectedDocument.h"
+#include "convert/TextEncoding.h"
 #include "core/AppPaths.h"
+#include "core/FileWriting.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -65,6 +70,35 @@ QString noPdfMessage(int exitCode, const QByteArray& output, const QStringList& 
     return QStringLiteral("LibreOffice could not convert this file: %1").arg(words.left(600));
 }
 
+struct Source {
+    QString path;
+    QString filter; // with its options, if any
+};
+
+// LibreOffice reads a CSV file in the one character set its options name, Latin-1 when they name none: the
+// table goes to it as a UTF-8 copy in `folder`, under its own name, read with the options of its format.
+Result<Source, QString> csvSource(const QString& path, const QString& folder) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file could not be read: %1").arg(file.errorString());
+    const auto decoded = decodeText(file.readAll());
+    if (!decoded)
+        return decoded.error();
+    const QString copy = QDir(folder).filePath(QFileInfo(path).fileName());
+    QSaveFile out(copy);
+    if (!out.open(QIODevice::WriteOnly) || !writeAll(out, decoded->text.toUtf8()) || !out.commit())
+        return QStringLiteral("The table could not be prepared: %1").arg(out.errorString());
+    return Source{copy, importFilter(QStringLiteral("csv")) + QLatin1Char(':') +
+                            csvFilterOptions(detectCsvFormat(decoded->text))};
+}
+
+Result<Source, QString> prepareSource(const QString& path, const QString& folder) {
+    const QString extension = QFileInfo(path).suffix();
+    if (extension.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
+        return csvSource(path, folder);
+    return Source{path, importFilter(extension)};
+}
+
 } // namespace
 
 QString importFilter(const QString& extension) {
@@ -112,10 +146,21 @@ ConversionResult toPdf(const QString& source, const QString& outputFolder, const
     const FolderResult run = runTemporaryDirectory();
     if (!run)
         return failure(ConversionError::Kind::Failed, run.error().message);
+    if (isPasswordProtected(source))
+        return failure(ConversionError::Kind::Protected,
+                       QStringLiteral("“%1” is protected by a password; open it in LibreOffice to remove the "
+                                      "password.")
+                           .arg(QFileInfo(source).fileName()));
     QTemporaryDir profile(QDir(run.value()).filePath(QStringLiteral("office-profile-XXXXXX")));
     QTemporaryDir work(QDir(outputFolder).filePath(QStringLiteral(".convert-XXXXXX")));
     if (!profile.isValid() || !work.isValid())
         return failure(ConversionError::Kind::Failed, QStringLiteral("No temporary folder could be made."));
+    // A prepared copy of the source lives with the profile, in the private temporary folder.
+    const QString prepared = QDir(profile.path()).filePath(QStringLiteral("source"));
+    QDir().mkpath(prepared);
+    const Result<Source, QString> input = prepareSource(source, prepared);
+    if (!input)
+        return failure(ConversionError::Kind::Failed, input.error());
 
     QStringList arguments{QStringLiteral("-env:UserInstallation=") +
                               QUrl::fromLocalFile(profile.path()).toString(),
@@ -124,10 +169,10 @@ ConversionResult toPdf(const QString& source, const QString& outputFolder, const
                           QStringLiteral("--norestore"),
                           QStringLiteral("--nologo"),
                           QStringLiteral("--nolockcheck")};
-    if (const QString filter = importFilter(QFileInfo(source).suffix()); !filter.isEmpty())
-        arguments << QStringLiteral("--infilter=") + filter;
+    if (!input->filter.isEmpty())
+        arguments << QStringLiteral("--infilter=") + input->filter;
     arguments << QStringLiteral("--convert-to") << QStringLiteral("pdf") << QStringLiteral("--outdir")
-              << work.path() << source;
+              << work.path() << input->path;
     // LibreOffice's own temporary files go into the private profile too, so that a conversion stopped
     // midway leaves nothing behind in the user's temporary folder.
     const QString scratch = QDir(profile.path()).filePath(QStringLiteral("tmp"));

@@ -17,6 +17,7 @@ struct ConversionError {
         TimedOut,  // it ran past the time limit and was stopped
         Cancelled, // the caller asked to stop
         Failed,    // it crashed, refused the file or wrote no PDF
+        Protected, // the document is locked with a password, which LibreOffice cannot ask for here
     };
     Kind kind = Kind::Failed;
     QString message;
@@ -42,10 +43,10 @@ struct Options {
 QString importFilter(const QString& extension);
 
 // Converts `source` into a PDF inside `outputFolder` (which must exist), read with the import filter of its
-// extension, and returns the PDF's path: the
-// source's base name with the extension "pdf". Blocks until LibreOffice is done, so call it off the UI
-// thread. LibreOffice and everything it started is killed when it overruns, is cancelled, or leaves a
-// process behind.
+// extension, and returns the PDF's path: the source's base name with the extension "pdf". A CSV file is
+// handed over in UTF-8 with the separator and quote its text shows, whatever encoding it was written in.
+// Blocks until LibreOffice is done, so call it off the UI thread. LibreOffice and everything it started is
+// killed when it overruns, is cancelled, or leaves a process behind.
 ConversionResult toPdf(const QString& source, const QString& outputFolder, const Options& options = {});
 
 } // namespace OfficeConverter

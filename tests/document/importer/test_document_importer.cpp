@@ -1,5 +1,6 @@
 // The importer: text, Markdown and HTML on Letter pages inside the margins, pictures on pages of their size,
 // Word files through LibreOffice, and every kind of bad input ending in a reason rather than a crash.
+#include "../../support/PinnedFonts.h"
 #include "ExternalTool.h"
 #include "ImportFixtures.h"
 #include "PdfFixtures.h"
@@ -8,16 +9,31 @@
 #include "document/importer/ImportTask.h"
 #include "pdf/PdfDocument.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace zepla;
 
 namespace {
+
+// Text is set in DejaVu Sans; what it lacks (Japanese) comes from Droid Sans Fallback, character by
+// character.
+const bool pinned = pinnedfonts::pin(
+    QStringList{
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+        "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    },
+    {}, {{"sans-serif", "DejaVu Sans"}, {"monospace", "DejaVu Sans Mono"}});
 
 struct PdfFacts {
     int pages = 0;
@@ -158,37 +174,96 @@ private slots:
             }
     }
 
-    // Text is read in the encoding it was written in, whatever its extension.
+    // A page saved by a browser keeps its pictures in a folder beside it: those show. Pictures anywhere else
+    // on this machine (up the tree, by absolute path or file address, through a link) or on the network
+    // load nothing.
+    void htmlShowsPicturesBesideIt() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("site/page_files"));
+        const auto picture = [](const QColor& colour) {
+            QImage image(80, 80, QImage::Format_RGB32);
+            image.fill(colour);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return bytes;
+        };
+        writeTestBytes(root.filePath("site/page_files/red picture.png"), picture(Qt::red));
+        const QString outside = writeTestBytes(root.filePath("outside.png"), picture(Qt::blue));
+        QVERIFY(QFile::link(outside, root.filePath("site/page_files/link.png")));
+        const QString html = "<html><body><p>Beside</p><img src='page_files/red%20picture.png'>"
+                             "<img src='../outside.png'><img src='" +
+                             outside + "'><img src='" + QUrl::fromLocalFile(outside).toString() +
+                             "'><img src='page_files/link.png'>"
+                             "<img src='http://127.0.0.1:9/never.png'></body></html>";
+        const QString pdf = converted(writeTestBytes(root.filePath("site/page.html"), html.toUtf8()));
+        const QImage render = pdf::Document::openFile(pdf).value()->render(0, 1).value();
+        int red = 0, blue = 0;
+        for (int y = 0; y < render.height(); ++y)
+            for (int x = 0; x < render.width(); ++x) {
+                const QColor c = render.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            }
+        QVERIFY2(red > 40 * 40, qPrintable(QString::number(red)));
+        QCOMPARE(blue, 0);
+    }
+
+    // Text is read in the encoding it was written in, whatever its extension; short texts as the user's
+    // language suggests. Characters the body face lacks come from a face that has them, as real text.
     void textInOtherEncodingsIsRead_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("locale");
+        const QString japanese = QStringLiteral("日本語の文章です。");
+        const QByteArray shiftJis =
+            "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42";
+        QTest::newRow("Windows-1252 word") << "size.txt"
+                                           << QByteArray("Gr\xf6\xdf"
+                                                         "e\n")
+                                           << QString("Größe") << "en_US";
+        QTest::newRow("short Shift_JIS, Japanese user")
+            << "nihongo.txt" << QByteArray("\x93\xfa\x96\x7b\x8c\xea") << QString("日本語") << "ja_JP";
+        QTest::newRow("Shift_JIS sentence") << "bun.txt" << shiftJis << japanese << "en_US";
+        QTest::newRow("HTML declaring Shift_JIS")
+            << "page.html"
+            << "<html><head><meta charset=\"Shift_JIS\"></head><body><p>" + shiftJis + "</p></body></html>"
+            << japanese << "de_DE";
+        QTest::newRow("Windows-1250 Polish")
+            << "list.txt" << QByteArray("Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1.\n")
+            << QString("Zażółć gęślą jaźń.") << "pl_PL";
         QTest::newRow("Latin-1") << "latin1.txt"
                                  << QByteArray("Le caf\xe9 cr\xe8me co\xfbte tr\xe8s cher \xe0 l'h\xf4tel, "
                                                "d\xe9j\xe0 r\xe9serv\xe9 pour No\xebl.\n")
-                                 << QString("Le café crème coûte très cher à l'hôtel");
+                                 << QString("Le café crème coûte très cher à l'hôtel") << "fr_FR";
         QTest::newRow("Windows-1252") << "quotes.md"
                                       << QByteArray("\x93"
                                                     "Caf\xe9\x94 costs \x80"
                                                     "5 \x96 that\x92s all.\n")
-                                      << QString("“Café” costs €5 – that’s all.");
+                                      << QString("“Café” costs €5 – that’s all.") << "en_US";
         QTest::newRow("Latin-1 HTML") << "page.html"
                                       << QByteArray("<html><body><p>Gr\xfc\xdf"
                                                     "e aus K\xf6ln und "
                                                     "M\xfcnchen, sch\xf6ne Gr\xfc\xdf"
                                                     "e.</p></body></html>")
-                                      << QString("Grüße aus Köln und München");
+                                      << QString("Grüße aus Köln und München") << "de_DE";
         QTest::newRow("UTF-8 with a byte-order mark")
-            << "marked.txt" << QByteArray("\xef\xbb\xbfna\xc3\xafve") << QString("naïve");
+            << "marked.txt" << QByteArray("\xef\xbb\xbfna\xc3\xafve") << QString("naïve") << "ja_JP";
         QTest::newRow("UTF-16 with a byte-order mark")
             << "wide.txt" << QByteArray("\xff\xfe\x53\x00\xe9\x00\x76\x00\x72\x00\x65\x00", 12)
-            << QString("Sévre");
+            << QString("Sévre") << "en_US";
+        QTest::newRow("Japanese in UTF-8") << "letter.txt" << japanese.toUtf8() << japanese << "en_US";
     }
     void textInOtherEncodingsIsRead() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
         const QString text = pdfText(converted(write(name, bytes))).simplified();
+        QLocale::setDefault(QLocale::system());
         QVERIFY2(text.contains(expected), qPrintable(text));
     }
 

@@ -2,6 +2,7 @@
 // ending in its own error, saying why, with nothing left running.
 #include "ExternalTool.h"
 #include "convert/OfficeConverter.h"
+#include "convert/ProtectedDocument.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -79,6 +80,81 @@ private slots:
         const QString scratch = QString::fromLocal8Bit(recorded.readAll().trimmed());
         QVERIFY2(!scratch.isEmpty() && QDir(scratch) != QDir(QDir::tempPath()), qPrintable(scratch));
         QVERIFY2(!QFileInfo::exists(scratch), qPrintable(scratch));
+    }
+
+    // A table reaches LibreOffice in the encoding, with the separator and the quote its text has: every
+    // name reads right and every field has a cell of its own.
+    void csvTablesInAnyEncoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("unsplit"); // what a misread separator or quote would show
+        const QString semicolons = "Name;City;Note\nZoë;Kraków;\"a;b\"\nJürgen;Łódź;x\n";
+        QTest::newRow("UTF-8, semicolons")
+            << semicolons.toUtf8() << QStringList{"Zoë", "Kraków", "a;b", "Jürgen", "Łódź"}
+            << QStringList{"Zoë;", "Name;City", "\"a"};
+        // "Imię,Miasto / Żaneta,"Gdańsk, Polska" / Łucja,Zielona Góra" in Windows-1250.
+        const QByteArray cp1250 = "Imi\xEA,Miasto\n\xAF"
+                                  "aneta,\"Gda\xF1sk, Polska\"\n\xA3ucja,Zielona G\xF3ra\n";
+        QTest::newRow("Windows-1250, commas")
+            << cp1250 << QStringList{"Imię", "Żaneta", "Gdańsk, Polska", "Łucja", "Zielona Góra"}
+            << QStringList{"Imię,", "Żaneta,", "\"Gdańsk"};
+    }
+
+    void csvTablesInAnyEncoding() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, unsplit);
+        const QString table = writeTestBytes(m_dir.filePath("table.csv"), bytes);
+        const ConversionResult result = OfficeConverter::toPdf(table, m_dir.path());
+        QVERIFY2(result.ok(), qPrintable(messageOf(result)));
+        const ToolRun run = runTool("pdftotext", {result.value(), "-"});
+        QCOMPARE(run.exitCode, 0);
+        const QString text = QString::fromUtf8(run.out);
+        for (const QString& cell : cells)
+            QVERIFY2(text.contains(cell), qPrintable(cell + " not in " + text));
+        for (const QString& wrong : unsplit)
+            QVERIFY2(!text.contains(wrong), qPrintable(wrong + " in " + text));
+    }
+
+    // Documents locked with a password, saved so by LibreOffice itself, are told from damaged ones before
+    // LibreOffice runs at all; unlocked ones are not taken for locked.
+    void passwordProtectedDocuments() {
+        QTemporaryDir folder;
+        const QString plain = writeTestBytes(folder.filePath("letter.txt"), "A secret letter\n");
+        const QString lockedOdt = folder.filePath("locked.odt"), lockedDoc = folder.filePath("locked.doc");
+        const QByteArray failure = saveWithPasswordInOffice(
+            plain, "zebra", {{lockedOdt, "writer8"}, {lockedDoc, "MS Word 97"}}, folder.path());
+        QVERIFY2(failure.isEmpty(), failure.constData());
+        const OfficeFixture unlockedDoc =
+            convertWithOffice(folder.filePath("letter.odt"), "doc", folder.path());
+        QVERIFY2(!unlockedDoc.path.isEmpty(), unlockedDoc.report.constData());
+
+        QVERIFY(isPasswordProtected(lockedOdt));
+        QVERIFY(isPasswordProtected(lockedDoc));
+        QVERIFY(!isPasswordProtected(folder.filePath("letter.odt")));
+        QVERIFY(!isPasswordProtected(unlockedDoc.path));
+        QVERIFY(!isPasswordProtected(plain));
+        // Cut or looping compound files are judged unlocked, at once.
+        QFile lockedBytes(lockedDoc);
+        QVERIFY(lockedBytes.open(QIODevice::ReadOnly));
+        const QByteArray bytes = lockedBytes.readAll();
+        QVERIFY(!isPasswordProtected(writeTestBytes(folder.filePath("cut.doc"), bytes.left(1536))));
+        QByteArray looping = bytes;
+        looping.replace(0x44, 4, QByteArray(4, '\0')); // the allocation table's chain starts at sector 0
+        looping.replace(512 + 508, 4, QByteArray(4, '\0')); // and goes on to sector 0 again
+        isPasswordProtected(writeTestBytes(folder.filePath("looping.doc"), looping));
+
+        OfficeConverter::Options options;
+        const QString ran = m_dir.filePath("ran");
+        options.program = script("recording-soffice", "touch " + ran.toUtf8() + "\nexit 1\n");
+        for (const QString& locked : {lockedOdt, lockedDoc}) {
+            const ConversionResult result = OfficeConverter::toPdf(locked, m_dir.path(), options);
+            QCOMPARE(errorKind(result), ConversionError::Kind::Protected);
+            QCOMPARE(messageOf(result), "“" + QFileInfo(locked).fileName() +
+                                            "” is protected by a password; open it in LibreOffice to remove "
+                                            "the password.");
+        }
+        QVERIFY(!QFile::exists(ran));
     }
 
     void missingProgramSaysSo() {

@@ -137,7 +137,8 @@ private slots:
     void selectFileRoutesTheChosenFile() {
         QFETCH(QString, name);
         QFETCH(bool, inPlace);
-        const QString path = writeFile(name);
+        // What is not a PDF by its name holds no PDF either: the router would open that in place too.
+        const QString path = inPlace ? writeFile(name) : writeFile(name, "A letter.\n");
         QStringList opened;
         LandingView view([&](const QString& p) { opened << p; });
         QTimer::singleShot(0, [path] {
