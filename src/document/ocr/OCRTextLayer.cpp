@@ -92,17 +92,33 @@ std::vector<pdf::InvisibleRun> runs(const std::vector<ocr::Line>& lines, const Q
     return result;
 }
 
-int wordsInOrder(const QStringList& words, const QString& read) {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QStringList found = read.split(space, Qt::SkipEmptyParts);
-    // The longest common subsequence, one row of its table at a time.
-    std::vector<int> previous(std::size_t(found.size()) + 1, 0), row(previous.size(), 0);
-    for (const QString& word : words) {
-        for (std::size_t j = 0; j < std::size_t(found.size()); ++j)
-            row[j + 1] = word == found[qsizetype(j)] ? previous[j] + 1 : std::max(previous[j + 1], row[j]);
+namespace {
+
+// The length of the longest common subsequence of `a` and `b`, one row of its table at a time.
+template <typename Sequence> int commonInOrder(const Sequence& a, const Sequence& b) {
+    std::vector<int> previous(std::size_t(b.size()) + 1, 0), row(previous.size(), 0);
+    for (const auto& item : a) {
+        for (std::size_t j = 0; j < std::size_t(b.size()); ++j)
+            row[j + 1] = item == b[qsizetype(j)] ? previous[j] + 1 : std::max(previous[j + 1], row[j]);
         std::swap(previous, row);
     }
     return previous.back();
+}
+
+QString withoutSpaces(QString text) {
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
+}
+
+} // namespace
+
+int wordsInOrder(const QStringList& words, const QString& read) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return commonInOrder(words, read.split(space, Qt::SkipEmptyParts));
+}
+
+int charactersInOrder(const QStringList& words, const QString& read) {
+    return commonInOrder(withoutSpaces(words.join(QString())), withoutSpaces(read));
 }
 
 } // namespace zepla::document::OCRTextLayer

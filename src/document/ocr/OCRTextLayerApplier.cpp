@@ -23,17 +23,21 @@ QString trimmedText(const pdf::Document& document, int index) {
     return text ? text.value().trimmed() : QString();
 }
 
-// The share of recognised words a page's text layer must give back, in their order, to count as done.
+// The share of recognised characters a page's text layer must give back, in their order, to count as done.
 constexpr double readBackShare = 0.9;
 
-// Whether `read` (the page's text read back) holds the recognised words in order, all but a few.
+// Whether `read` (the page's text read back) holds the recognised words' characters in order, all but a
+// few. Characters, not words: readers set their own word breaks where the layer's words stand close.
 bool readsBack(const std::vector<ocr::Line>& lines, const QString& read) {
     QStringList recognised;
+    qsizetype characters = 0;
     for (const ocr::Line& line : lines)
-        for (const ocr::Word& word : line.words)
+        for (const ocr::Word& word : line.words) {
             recognised.append(word.text);
-    return recognised.isEmpty() ||
-           OCRTextLayer::wordsInOrder(recognised, read) >= readBackShare * double(recognised.size());
+            characters += word.text.size();
+        }
+    return characters == 0 ||
+           OCRTextLayer::charactersInOrder(recognised, read) >= readBackShare * double(characters);
 }
 
 // Puts the recognised page back in place of its replacement at `index`.
