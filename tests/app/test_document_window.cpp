@@ -186,8 +186,7 @@ private slots:
 
     void saveToAnotherPathMovesTheWindowToThatFile() {
         ShellFixture shell;
-        app::DocumentWindow* window = shell.controller().newDocument();
-        QCOMPARE(window->windowTitle(), QStringLiteral("Untitled[*]"));
+        app::DocumentWindow* window = openAndWait(shell, shell.write("a.pdf"));
         const QString target = shell.dir.filePath("new.pdf");
         bool saved = false;
         window->saveTo(target, [&](bool ok) { saved = ok; });
