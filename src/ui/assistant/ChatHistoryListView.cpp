@@ -1,24 +1,23 @@
 #include "ui/assistant/ChatHistoryListView.h"
 
 #include "assistant/AssistantViewModel.h"
+#include "ui/assistant/ChatHistoryModel.h"
+#include "ui/assistant/ChatHistoryRowDelegate.h"
 #include "ui/assistant/PanelStyle.h"
-#include "ui/assistant/RelativeDate.h"
 #include "ui/theme/Colors.h"
-#include "ui/theme/Symbols.h"
 
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
+#include <QUuid>
 #include <QVBoxLayout>
 
 namespace zepla::ui {
 
 namespace {
 
-const char* sessionProperty = "sessionID";
+constexpr int bottomPadding = 8;
 
 void setTextColour(QLabel* label, const QColor& colour) {
     QPalette palette = label->palette();
@@ -26,47 +25,57 @@ void setTextColour(QLabel* label, const QColor& colour) {
     label->setPalette(palette);
 }
 
-// A whole row takes the click, apart from its trash button, which handles its own.
-class SessionRow : public RoundedBox {
+// The rows, as tall as they are up to the list's limit. A click on a row, anywhere but on its trash
+// button, picks the row's conversation; a click on an enabled trash button deletes it.
+class SessionList : public QListView {
 public:
-    SessionRow(bool current, std::function<void()> pick)
-        : RoundedBox({.radius = 9, .primaryFill = current ? 0.06 : 0.0}), m_pick(std::move(pick)) {
-        setCursor(Qt::PointingHandCursor);
+    SessionList(ai::AssistantViewModel& viewModel, std::function<void(const QUuid&)> pick)
+        : m_model(new ChatHistoryModel(viewModel, this)), m_delegate(new ChatHistoryRowDelegate(this)),
+          m_viewModel(viewModel), m_pick(std::move(pick)) {
+        setModel(m_model);
+        setItemDelegate(m_delegate);
+        // Every row as tall as the first: the view lays out ten thousand rows without asking for them.
+        setUniformItemSizes(true);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setFocusPolicy(Qt::NoFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        verticalScrollBar()->setSingleStep(m_delegate->rowHeight() / 2);
+        setViewportMargins(0, 0, 0, bottomPadding);
+        viewport()->setCursor(Qt::PointingHandCursor);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
     }
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_pick();
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    ChatHistoryModel* chatModel() const { return m_model; }
 
-private:
-    std::function<void()> m_pick;
-};
-
-// One line of text, cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, width()));
-    }
-};
-
-// A scroll area as tall as its content, up to the list's limit.
-class CappedScrollArea : public QScrollArea {
-public:
     QSize sizeHint() const override {
-        const int content = widget() ? widget()->sizeHint().height() : 0;
+        const int content = m_model->rowCount() * m_delegate->rowHeight() + bottomPadding;
         return QSize(ChatHistoryListView::listWidth, std::min(content, ChatHistoryListView::maxScrollHeight));
     }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        const QPoint position = event->position().toPoint();
+        const QModelIndex index = indexAt(position);
+        if (event->button() != Qt::LeftButton || !index.isValid())
+            return;
+        const QUuid id = index.data(ChatHistoryModel::sessionIDRole).toUuid();
+        if (!ChatHistoryRowDelegate::trashRect(visualRect(index)).contains(position))
+            m_pick(id);
+        else if (index.data(ChatHistoryModel::canDeleteRole).toBool())
+            m_viewModel.deleteSession(id);
+    }
+
+private:
+    ChatHistoryModel* m_model;
+    ChatHistoryRowDelegate* m_delegate;
+    ai::AssistantViewModel& m_viewModel;
+    std::function<void(const QUuid&)> m_pick;
 };
 
 } // namespace
@@ -78,6 +87,7 @@ ChatHistoryListView::ChatHistoryListView(ai::AssistantViewModel& viewModel, std:
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, assistantBackground());
+    palette.setColor(QPalette::Base, assistantBackground());
     setPalette(palette);
 
     auto* layout = new QVBoxLayout(this);
@@ -96,27 +106,14 @@ ChatHistoryListView::ChatHistoryListView(ai::AssistantViewModel& viewModel, std:
     m_empty = empty;
     layout->addWidget(m_empty);
 
-    m_scroll = new CappedScrollArea;
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_rowsBox = new QWidget;
-    m_rows = new QVBoxLayout(m_rowsBox);
-    m_rows->setContentsMargins(6, 0, 6, 8);
-    m_rows->setSpacing(2);
-    m_scroll->setWidget(m_rowsBox);
-    // The scroll area fills its content with the default window colour; the list's own shows through.
-    m_rowsBox->setAutoFillBackground(false);
-    layout->addWidget(m_scroll);
-
-    connect(&m_viewModel, &ai::AssistantViewModel::sessionsChanged, this,
-            &ChatHistoryListView::scheduleRebuild);
-    connect(&m_viewModel, &ai::AssistantViewModel::currentSessionIDChanged, this,
-            &ChatHistoryListView::scheduleRebuild);
-    connect(&m_viewModel, &ai::AssistantViewModel::isRunningChanged, this,
-            &ChatHistoryListView::scheduleRebuild);
-    rebuild();
+    auto* list = new SessionList(m_viewModel, [this](const QUuid& id) {
+        m_viewModel.switchToSession(id);
+        m_dismiss();
+    });
+    m_list = list;
+    layout->addWidget(m_list);
+    connect(list->chatModel(), &ChatHistoryModel::rowsRemade, this, &ChatHistoryListView::showRows);
+    showRows();
 }
 
 ChatHistoryListView* ChatHistoryListView::popUp(ai::AssistantViewModel& viewModel, QWidget* anchor) {
@@ -135,99 +132,15 @@ ChatHistoryListView* ChatHistoryListView::popUp(ai::AssistantViewModel& viewMode
     return list;
 }
 
-QList<QWidget*> ChatHistoryListView::rows() const {
-    QList<QWidget*> result;
-    for (int index = 0; index < m_rows->count(); ++index)
-        if (QWidget* widget = m_rows->itemAt(index)->widget())
-            result.append(widget);
-    return result;
-}
-
-QUuid ChatHistoryListView::sessionID(const QWidget* row) {
-    return row->property(sessionProperty).toUuid();
-}
-
-QToolButton* ChatHistoryListView::deleteButton(const QWidget* row) {
-    return row->findChild<QToolButton*>();
-}
-
-// Rows are remade once the current event is over, never under the row or button that caused the change.
-void ChatHistoryListView::scheduleRebuild() {
-    if (m_rebuildScheduled)
-        return;
-    m_rebuildScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_rebuildScheduled = false;
-        rebuild();
-    });
-}
-
-void ChatHistoryListView::rebuild() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const QList<ai::ChatSession>& sessions = m_viewModel.sessions();
-    m_empty->setVisible(sessions.isEmpty());
-    m_scroll->setVisible(!sessions.isEmpty());
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    // Rows added to a shown list would be shown only on the next turn of the event loop, and until then
-    // the layouts would size the list without them: they are shown at once.
-    for (const ai::ChatSession& session : sessions) {
-        QWidget* sessionRow = row(session, now);
-        m_rows->addWidget(sessionRow);
-        sessionRow->show();
-    }
-    // Rows keep their own height; room the list has beyond them stays below them.
-    m_rows->addStretch();
-    m_rowsBox->adjustSize();
-    m_scroll->updateGeometry();
+void ChatHistoryListView::showRows() {
+    const bool empty = m_viewModel.sessions().isEmpty();
+    m_empty->setVisible(empty);
+    m_list->setVisible(!empty);
+    m_list->updateGeometry();
     // The popup's layout keeps the list's size until the list itself says it changed.
     updateGeometry();
     if (QWidget* popup = parentWidget(); popup && popup->isWindow())
         popup->adjustSize();
-}
-
-QWidget* ChatHistoryListView::row(const ai::ChatSession& session, const QDateTime& now) {
-    const bool current = session.id == m_viewModel.currentSessionID();
-    const QUuid id = session.id;
-    auto* row = new SessionRow(current, [this, id] {
-        m_viewModel.switchToSession(id);
-        m_dismiss();
-    });
-    row->setProperty(sessionProperty, id);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->setSpacing(8);
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title = new ElidedLabel(session.title);
-    title->setObjectName(QStringLiteral("title"));
-    title->setFont(panelFont(12, current ? QFont::DemiBold : QFont::Normal));
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setToolTip(session.title);
-    texts->addWidget(title);
-    auto* date = new QLabel(relativeDate(session.updatedAt, now));
-    date->setObjectName(QStringLiteral("date"));
-    date->setFont(panelFont(10));
-    setTextColour(date, Color::secondary(this));
-    texts->addWidget(date);
-    layout->addLayout(texts, 1);
-
-    if (current) {
-        auto* check = new QLabel;
-        check->setObjectName(QStringLiteral("checkmark"));
-        check->setPixmap(
-            Symbols::pixmap(QStringLiteral("checkmark"), 10, Color::brandBlue(), false, devicePixelRatioF()));
-        layout->addWidget(check);
-    }
-    QToolButton* trash = symbolButton(QStringLiteral("trash"), 10, tr("Delete this chat"));
-    setButtonSymbol(trash, QStringLiteral("trash"), 10, Color::secondary(this, 0.7));
-    trash->setEnabled(m_viewModel.canDeleteSession(id));
-    connect(trash, &QToolButton::clicked, this, [this, id] { m_viewModel.deleteSession(id); });
-    layout->addWidget(trash);
-    return row;
 }
 
 } // namespace zepla::ui

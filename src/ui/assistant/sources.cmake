@@ -13,6 +13,10 @@ target_sources(zepla_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BandedScrollBar.h
   ${CMAKE_CURRENT_LIST_DIR}/ChatHistoryListView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChatHistoryListView.h
+  ${CMAKE_CURRENT_LIST_DIR}/ChatHistoryModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChatHistoryModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/ChatHistoryRowDelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChatHistoryRowDelegate.h
   ${CMAKE_CURRENT_LIST_DIR}/ChatInputField.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChatInputField.h
   ${CMAKE_CURRENT_LIST_DIR}/GreetingName.cpp

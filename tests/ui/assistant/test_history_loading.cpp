@@ -7,11 +7,13 @@
 #include "ui/assistant/AssistantConversation.h"
 #include "ui/assistant/AssistantInputArea.h"
 #include "ui/assistant/ChatHistoryListView.h"
+#include "ui/assistant/ChatHistoryModel.h"
 #include "ui/assistant/ChatInputField.h"
 #include "ui/assistant/TurnView.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QListView>
 #include <QMessageBox>
 #include <QSemaphore>
 #include <QToolButton>
@@ -86,8 +88,9 @@ private slots:
         QTRY_VERIFY(conversation.turnView(39) && conversation.turnView(39)->isVisible());
         QTest::mouseClick(f.panel->headerButton("Chat History"), Qt::LeftButton);
         QVERIFY(f.panel->historyList());
-        QCOMPARE(f.panel->historyList()->rows().size(), 80);
-        QCOMPARE(ChatHistoryListView::sessionID(f.panel->historyList()->rows()[0]), stored.last().id);
+        const QAbstractItemModel* rows = f.panel->historyList()->sessionList()->model();
+        QCOMPARE(rows->rowCount(), 80);
+        QCOMPARE(rows->index(0, 0).data(ChatHistoryModel::sessionIDRole).toUuid(), stored.last().id);
     }
 
     // A question typed and answered before the stored conversations are in stays on screen and is saved as
