@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zepla::ai::DocumentIndex {
@@ -89,23 +90,55 @@ std::optional<OutlineEntry> bestMatch(const QString& query, const QList<OutlineE
             return entries[i];
     }
     // A title is judged by every word of the query it holds: the one word a short title shares ("function")
-    // counts for less than the two a longer one shares ("lapply: apply a function over a list").
+    // counts for less than the two a longer one shares ("lapply: apply a function over a list"). Between
+    // titles sharing as many words in as long a run, the rarer words in the outline tell more: in a
+    // reference manual, "lapply function" means the entry "lapply", not the first of the many titles
+    // holding "function"; then the title the query names more of, so "mean" before "weighted.mean".
     const QStringList queryWords = words(q);
     const QSet<QString> distinctQueryWords(queryWords.begin(), queryWords.end());
+    QList<QStringList> titleWords;
+    QList<QSet<QString>> titleWordSets;
+    QHash<QString, int> titlesHolding;
+    for (const QString& title : titles) {
+        titleWords.append(words(title));
+        titleWordSets.append(QSet<QString>(titleWords.last().begin(), titleWords.last().end()));
+        for (const QString& word : titleWordSets.last())
+            ++titlesHolding[word];
+    }
+    const auto rarity = [&](const QSet<QString>& shared) {
+        double sum = 0;
+        for (const QString& word : shared)
+            sum += std::log(double(titles.size()) / titlesHolding.value(word));
+        return sum;
+    };
+    struct Score {
+        qsizetype shared = 0;
+        qsizetype run = 0;
+        double rarity = 0;
+        qsizetype titleWords = 1;
+        // Every part compared in turn: rarities that differ only by the order of their sums are equal, and
+        // the title's share of its own words named is compared by cross-multiplying.
+        bool beats(const Score& other) const {
+            if (shared != other.shared)
+                return shared > other.shared;
+            if (run != other.run)
+                return run > other.run;
+            if (std::abs(rarity - other.rarity) > 1e-9)
+                return rarity > other.rarity;
+            return shared * other.titleWords > other.shared * titleWords;
+        }
+    };
     qsizetype best = -1;
-    qsizetype bestShared = 0;
-    qsizetype bestRun = 0;
+    Score bestScore;
     for (qsizetype i = 0; i < titles.size(); ++i) {
-        const QStringList titleWords = words(titles[i]);
-        const qsizetype shared =
-            QSet<QString>(titleWords.begin(), titleWords.end()).intersect(distinctQueryWords).size();
-        if (shared == 0 || shared < bestShared)
+        const QSet<QString> shared = QSet<QString>(titleWordSets[i]).intersect(distinctQueryWords);
+        if (shared.isEmpty())
             continue;
-        const qsizetype run = longestSharedRun(queryWords, titleWords);
-        if (shared > bestShared || run > bestRun) {
+        const Score score{shared.size(), longestSharedRun(queryWords, titleWords[i]), rarity(shared),
+                          titleWordSets[i].size()};
+        if (best < 0 || score.beats(bestScore)) {
             best = i;
-            bestShared = shared;
-            bestRun = run;
+            bestScore = score;
         }
     }
     if (best >= 0)

@@ -143,6 +143,22 @@ private slots:
                                          << "sum: Sum of Vector Elements";
         QTest::newRow("weighted mean") << manual << "weighted mean"
                                        << "weighted.mean: Weighted Arithmetic Mean";
+        // The R reference manual's outline names each entry by its topic alone.
+        const QStringList refman{"Contents",      "The base package",
+                                 "as.function",   "function",
+                                 "is.function",   "lapply",
+                                 "mean",          "sum",
+                                 "vector",        "The stats package",
+                                 "weighted.mean", "The grid package",
+                                 "grid.function"};
+        QTest::newRow("bare titles: lapply function") << refman << "lapply function"
+                                                      << "lapply";
+        QTest::newRow("bare titles: the mean function") << refman << "the mean function"
+                                                        << "mean";
+        QTest::newRow("bare titles: sum of a vector") << refman << "sum of a vector"
+                                                      << "sum";
+        QTest::newRow("bare titles: weighted mean") << refman << "Weighted Mean"
+                                                    << "weighted.mean";
         QTest::newRow("equal counts: the longer run in a row")
             << QStringList{"Mean of the data", "Data mean"} << "data mean values"
             << "Data mean";
@@ -156,8 +172,9 @@ private slots:
             << QString::fromUtf8("Re\u0301sume\u0301");
         QTest::newRow("sharp s folds to ss") << QStringList{"Hauptstrasse 1", "Straße"} << "STRASSE"
                                              << "Straße";
-        QTest::newRow("accents ignored in words") << QStringList{"Chapitre", "Les Données brutes"}
-                                                  << "donnees" << "Les Données brutes";
+        QTest::newRow("accents ignored in words")
+            << QStringList{"Chapitre", "Les Données brutes"} << "donnees"
+            << "Les Données brutes";
     }
     void matchesSections() {
         QFETCH(QStringList, titles);
