@@ -15,9 +15,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
+#include <future>
+#include <memory>
 #include <optional>
+#include <thread>
 
 using namespace zepla::ai;
 using zepla::ai::test::CannedReply;
@@ -35,6 +40,88 @@ QByteArray answer(const QString& content) {
     const QJsonObject choice{{"finish_reason", "stop"}, {"message", QJsonObject{{"content", content}}}};
     return QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
 }
+
+// A reply of `count` small values beside a short answer and one tool call: about `count` × 13 bytes, the
+// shape that once cost a node for each value.
+QByteArray replyOfSmallValues(qsizetype count) {
+    QByteArray values;
+    values.reserve(count * 13);
+    for (qsizetype i = 0; i < count; ++i)
+        values += i % 2 == 0 ? "{\"v\":[1,2]}," : "[true,null],";
+    return R"({"choices":[{"message":{"content":"Short answer.","tool_calls":[{"id":"c1","function":)"
+           R"({"name":"go_to_page","arguments":{"page":3}}}]},"finish_reason":"tool_calls"}],"usage":[)" +
+           values + "0]}";
+}
+
+// Answers one request with `reply`, sent as it stands, from a thread of its own, so that the test's thread
+// runs only what the request itself brings to it.
+class OneReplyServer {
+public:
+    explicit OneReplyServer(QByteArray reply) {
+        std::promise<quint16> port;
+        m_thread = std::thread([reply = std::move(reply), &port] {
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            port.set_value(server.serverPort());
+            serve(server, reply);
+        });
+        m_baseAddress = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port.get_future().get()));
+    }
+    ~OneReplyServer() { m_thread.join(); }
+
+    QUrl baseAddress() const { return m_baseAddress; }
+
+private:
+    static bool isWholeRequest(const QByteArray& request) {
+        const qsizetype headEnd = request.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return false;
+        for (const QByteArray& line : request.left(headEnd).split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                return request.size() >= headEnd + 4 + line.mid(15).trimmed().toLongLong();
+        }
+        return true;
+    }
+
+    static void serve(QTcpServer& server, const QByteArray& reply) {
+        constexpr int waitMillis = 60000;
+        if (!server.waitForNewConnection(waitMillis))
+            return;
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        QByteArray request;
+        while (!isWholeRequest(request) && socket->waitForReadyRead(waitMillis))
+            request += socket->readAll();
+        socket->write(reply);
+        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(waitMillis)) {
+        }
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->waitForDisconnected(waitMillis);
+    }
+
+    std::thread m_thread;
+    QUrl m_baseAddress;
+};
+
+// Counts the queued calls that the test's thread, the window's thread in the application, runs: signals
+// from other threads and work posted to it.
+class QueuedCallCounter : public QObject {
+public:
+    QueuedCallCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QueuedCallCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 QString supportFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Zepla";
@@ -133,6 +220,18 @@ private slots:
             << CannedReply{200, QByteArray(100 * 1024 * 1024, ' '), "application/json", Delivery::chunked}
             << false << int(Kind::transport)
             << "The AI service's reply is larger than 64 MB, far more than any answer; it was not read.";
+        const QString headTooLarge =
+            "The AI service's reply has headers larger than 256 KB, far more than any "
+            "service sends; it was not read.";
+        QTest::newRow("10 MB header") << CannedReply{200,
+                                                     answer("ok"),
+                                                     "application/json",
+                                                     Delivery::whole,
+                                                     {"X-Padding: " + QByteArray(10 * 1024 * 1024, 'a')}}
+                                      << false << int(Kind::transport) << headTooLarge;
+        QTest::newRow("header lines without end")
+            << CannedReply{200, {}, "application/json", Delivery::endlessHead} << false
+            << int(Kind::transport) << headTooLarge;
         QTest::newRow("redirect loop")
             << CannedReply{307, {}, "text/plain", Delivery::whole, {"Location: /api/v1/chat/completions"}}
             << false << http
@@ -141,7 +240,8 @@ private slots:
         for (const QByteArray scheme : {"file", "data"}) {
             const QByteArray location = scheme == "file" ? "file:///etc/passwd" : "data:,{}";
             QTest::newRow(("redirect to " + scheme).constData())
-                << CannedReply{307, {}, "text/plain", Delivery::whole, {"Location: " + location}} << false << http
+                << CannedReply{307, {}, "text/plain", Delivery::whole, {"Location: " + location}} << false
+                << http
                 << QString::fromLatin1("API error (307): The service redirected the request to " + scheme +
                                        ":, which is not a web address; it was not followed.");
         }
@@ -170,6 +270,38 @@ private slots:
         QVERIFY(!shown.isEmpty());
         if (!description.isEmpty())
             QCOMPARE(shown, description);
+    }
+
+    // A reply is read and decoded, or stopped at the size limit, on the network thread: the window's thread
+    // runs the same few queued calls for a reply of 63 MB as for one of a line, and none of its reading.
+    void repliesAreReadOffTheWindowsThread_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("outcome");
+        const auto head = [](const QByteArray& body) {
+            return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        };
+        QTest::newRow("a line") << head(answer("Short answer.")) << "Short answer.";
+        QTest::newRow("63 MB of small values")
+            << head(replyOfSmallValues(63 * 1024 * 1024 / 12)) << "Short answer.";
+        QTest::newRow("past the size limit, no length told")
+            << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" +
+                   QByteArray(100 * 1024 * 1024, ' ')
+            << "The AI service's reply is larger than 64 MB, far more than any answer; it was not read.";
+    }
+    void repliesAreReadOffTheWindowsThread() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, outcome);
+        OneReplyServer server(reply);
+        QueuedCallCounter queuedCalls;
+        std::optional<AIProviderResult> result;
+        BackendAIProvider(server.baseAddress())
+            .send({AIMessage::userText("Hi")}, {}, "You are a test.", AIModelPreference::balanced,
+                  [&result](AIProviderResult received) { result = std::move(received); });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
+        QCOMPARE(result->ok() ? result->value().text : result->error().errorDescription(), outcome);
+        // The signed request handed back from its worker, and the answer.
+        QCOMPARE(queuedCalls.count(), 2);
     }
 
     void requestIsSignedOverTheBytesSent() {
@@ -266,7 +398,8 @@ private slots:
         for (const auto& request : requests) {
             QCOMPARE(request.method, QByteArray("POST"));
             QCOMPARE(request.body, requests[0].body);
-            QCOMPARE(request.headers.value("x-device-signature"), requests[0].headers.value("x-device-signature"));
+            QCOMPARE(request.headers.value("x-device-signature"),
+                     requests[0].headers.value("x-device-signature"));
         }
     }
 
