@@ -2,6 +2,7 @@
 // arrives, and memory that follows the answer rather than the reply.
 #include "codec/ChatReplyReader.h"
 #include "codec/OpenAIChatCodec.h"
+#include "support/ReplyFixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,22 +33,6 @@ QString described(const AIProviderResult& result) {
         .arg(result.value().text, calls)
         .arg(result.value().isFinal)
         .arg(result.value().message.parts.size());
-}
-
-// A reply of `count` small values beside a short answer, about `count` × 14 bytes: the shape that made a
-// reader of whole documents build a node for each of them.
-QByteArray replyOfSmallValues(qsizetype count) {
-    QByteArray choices;
-    QByteArray usage;
-    choices.reserve(count * 8);
-    usage.reserve(count * 7);
-    for (qsizetype i = 0; i < count; ++i) {
-        choices += ",{\"i\":0}";
-        usage += i % 2 == 0 ? "[true]," : "\"x\",";
-    }
-    return R"({"choices":[{"message":{"content":"Short answer.","tool_calls":[{"id":"c1","function":)"
-           R"({"name":"go_to_page","arguments":{"page":3}}}]},"finish_reason":"tool_calls"})" +
-           choices + R"(],"usage":[)" + usage + "null]}";
 }
 
 } // namespace
@@ -135,7 +120,7 @@ private slots:
 
     // Memory follows the text kept: the answer, the calls, the error; not the count of values around them.
     void holdsTheAnswerNotTheReply() {
-        const QByteArray body = replyOfSmallValues(5 * 1024 * 1024);
+        const QByteArray body = zepla::ai::test::replyOfSmallValues(63 * 1024 * 1024);
         QVERIFY(body.size() > 60 * 1024 * 1024);
         ChatReplyReader reader;
         constexpr qsizetype piece = 64 * 1024;

@@ -3,6 +3,7 @@
 
 #include "identity/DeviceIdentity.h"
 #include "support/RedirectingServers.h"
+#include "support/ReplyFixtures.h"
 #include "support/SendAndWait.h"
 #include "support/SignatureCheck.h"
 #include "support/TestHome.h"
@@ -39,18 +40,6 @@ const QByteArray kToolCallReply = R"({"choices":[{"finish_reason":"tool_calls","
 QByteArray answer(const QString& content) {
     const QJsonObject choice{{"finish_reason", "stop"}, {"message", QJsonObject{{"content", content}}}};
     return QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
-}
-
-// A reply of `count` small values beside a short answer and one tool call: about `count` × 13 bytes, the
-// shape that once cost a node for each value.
-QByteArray replyOfSmallValues(qsizetype count) {
-    QByteArray values;
-    values.reserve(count * 13);
-    for (qsizetype i = 0; i < count; ++i)
-        values += i % 2 == 0 ? "{\"v\":[1,2]}," : "[true,null],";
-    return R"({"choices":[{"message":{"content":"Short answer.","tool_calls":[{"id":"c1","function":)"
-           R"({"name":"go_to_page","arguments":{"page":3}}}]},"finish_reason":"tool_calls"}],"usage":[)" +
-           values + "0]}";
 }
 
 // Answers one request with `reply`, sent as it stands, from a thread of its own, so that the test's thread
@@ -283,7 +272,7 @@ private slots:
         };
         QTest::newRow("a line") << head(answer("Short answer.")) << "Short answer.";
         QTest::newRow("63 MB of small values")
-            << head(replyOfSmallValues(63 * 1024 * 1024 / 12)) << "Short answer.";
+            << head(zepla::ai::test::replyOfSmallValues(63 * 1024 * 1024)) << "Short answer.";
         QTest::newRow("past the size limit, no length told")
             << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" +
                    QByteArray(100 * 1024 * 1024, ' ')
