@@ -6,6 +6,7 @@
 #include "support/ReplyFixtures.h"
 #include "support/SendAndWait.h"
 #include "support/SignatureCheck.h"
+#include "support/TestCertificate.h"
 #include "support/TestHome.h"
 #include "support/TestHttpServer.h"
 
@@ -434,6 +435,30 @@ private slots:
         QCOMPARE(result->error().kind(), AIProviderError::Kind::deviceIdentity);
         QVERIFY(result->error().errorDescription().startsWith("Couldn't save the device signing key ("));
         QCOMPARE(server.requests().size(), 0);
+    }
+
+    // Over https the service's certificate is checked before anything is sent. (Last: it trusts the test's
+    // certificate for the rest of the process.)
+    void certificatesAreCheckedBeforeTheQuestionLeaves() {
+        zepla::ai::test::TestHttpServer server(QHostAddress::LocalHost,
+                                               zepla::ai::test::TestHttpServer::Scheme::https);
+        server.setReplies({{200, answer("Over TLS")}});
+        const auto refused = zepla::ai::test::sendAndWait(BackendAIProvider(server.baseAddress()),
+                                                          {AIMessage::userText("Secret")});
+        QVERIFY(refused);
+        QVERIFY(!refused->ok());
+        QCOMPARE(refused->error().kind(), AIProviderError::Kind::transport);
+        QVERIFY(!refused->error().errorDescription().isEmpty());
+        QCOMPARE(server.requests().size(), 0);
+
+        zepla::ai::test::trustLoopbackCertificate();
+        const auto trusted = zepla::ai::test::sendAndWait(BackendAIProvider(server.baseAddress()),
+                                                          {AIMessage::userText("Secret")});
+        QVERIFY(trusted);
+        QVERIFY2(trusted->ok(), qPrintable(trusted->ok() ? QString() : trusted->error().errorDescription()));
+        QCOMPARE(trusted->value().text, QString("Over TLS"));
+        QCOMPARE(server.requests().size(), 1);
+        qInfo() << refused->error().errorDescription();
     }
 };
 
