@@ -3,6 +3,7 @@
 // breaks the grammar, the reason is the one Qt's reader gives for the same fault.
 #include "codec/JsonStreamReader.h"
 
+#include <charconv>
 #include <utility>
 
 namespace zepla::ai {
@@ -19,16 +20,6 @@ bool isSpace(char c) {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c) {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -127,8 +118,8 @@ const char* JsonStreamReader::step(const char* at, const char* end) {
         m_state = State::string;
         return at + 1;
     case State::unicodeEscape: {
-        const int digit = hexValue(c);
-        if (digit < 0) {
+        int digit = 0;
+        if (std::from_chars(at, at + 1, digit, 16).ec != std::errc()) {
             fail(QJsonParseError::IllegalEscapeSequence);
             return at;
         }
