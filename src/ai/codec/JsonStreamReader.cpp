@@ -440,7 +440,7 @@ const char* JsonStreamReader::endNumber(const char* after) {
 void JsonStreamReader::close(const char* after) {
     const Frame frame = m_frames.back();
     m_frames.pop_back();
-    if (frame.reports && m_capturing == 0)
+    if (frame.reports)
         m_handler.containerEnds();
     valueEnded(after);
 }

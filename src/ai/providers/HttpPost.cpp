@@ -210,7 +210,6 @@ qsizetype HttpPost::takeHead(QByteArrayView bytes) {
     // An interim answer (100 Continue, 103 Early Hints): the real one follows.
     if (head->status < 200)
         return used;
-    m_status = head->status;
     if (!m_events.head(*head)) {
         stop();
         return bytes.size();
@@ -219,7 +218,7 @@ qsizetype HttpPost::takeHead(QByteArrayView bytes) {
         head->field("transfer-encoding").value_or(QByteArray()).toLower().contains("chunked");
     bool hasLength = false;
     m_left = head->field("content-length").value_or(QByteArray()).toLongLong(&hasLength);
-    if (m_status == 204 || m_status == 304 || (!chunked && hasLength && m_left <= 0))
+    if (head->status == 204 || head->status == 304 || (!chunked && hasLength && m_left <= 0))
         finish(std::nullopt);
     else
         m_stage = chunked ? Stage::chunkSize : hasLength ? Stage::lengthBody : Stage::bodyToClose;

@@ -70,7 +70,6 @@ private:
     Events m_events;
     bool m_connected = false;
     Stage m_stage = Stage::head;
-    int m_status = 0;
     QByteArray m_head;
     QByteArray m_line;
     qint64 m_left = 0;
