@@ -294,6 +294,44 @@ private slots:
         QCOMPARE(queuedCalls.count(), 2);
     }
 
+    // The answer as services frame it on the wire, byte for byte.
+    void framingsOfTheAnswer_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("outcome");
+        const QByteArray body = answer("Framed.");
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        const QByteArray chunks = QByteArray::number(10, 16) + ";name=value\r\n" + body.left(10) + "\r\n" +
+                                  QByteArray::number(body.size() - 10, 16) + "\r\n" + body.mid(10) +
+                                  "\r\n0\r\nX-Trailer: 1\r\n\r\n";
+        QTest::newRow("interim answer first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + head + "Content-Length: " + QByteArray::number(body.size()) +
+                   "\r\n\r\n" + body
+            << "Framed.";
+        QTest::newRow("chunks with extensions and trailers")
+            << head + "Transfer-Encoding: chunked\r\n\r\n" + chunks << "Framed.";
+        QTest::newRow("bare line feeds")
+            << "HTTP/1.0 200 OK\nContent-Type: application/json\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\n\n" + body
+            << "Framed.";
+        QTest::newRow("length in the chunks' place")
+            << head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + body
+            << "The AI service's reply is garbled (its chunked framing is broken); it was not read.";
+        QTest::newRow("a chunk longer than it said")
+            << head + "Transfer-Encoding: chunked\r\n\r\n2\r\n" + body + "\r\n0\r\n\r\n"
+            << "The AI service's reply is garbled (its chunked framing is broken); it was not read.";
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n")
+                                  << "The AI service's reply is not an HTTP response; it was not read.";
+    }
+    void framingsOfTheAnswer() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, outcome);
+        OneReplyServer server(reply);
+        const auto result = zepla::ai::test::sendAndWait(BackendAIProvider(server.baseAddress()),
+                                                         {AIMessage::userText("Hi")});
+        QVERIFY(result);
+        QCOMPARE(result->ok() ? result->value().text : result->error().errorDescription(), outcome);
+    }
+
     void requestIsSignedOverTheBytesSent() {
         zepla::ai::test::TestHttpServer server;
         server.setReplies({{200, answer("ok")}});
