@@ -6,6 +6,7 @@
 #include "../support/ResidentMemory.h"
 #include "../support/StallProbe.h"
 #include "providers/BackendAIProvider.h"
+#include "support/OneReplyServer.h"
 #include "support/ReplyFixtures.h"
 #include "support/TestHome.h"
 
@@ -15,10 +16,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 #include <cstdio>
-#include <memory>
 
 using namespace zepla;
 
@@ -42,18 +41,7 @@ int serve(const QByteArray& scenario) {
     server.listen(QHostAddress::LocalHost);
     std::printf("%d\n", server.serverPort());
     std::fflush(stdout);
-    if (!server.waitForNewConnection(60000))
-        return 1;
-    std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-    QByteArray request;
-    while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(60000))
-        request += socket->readAll();
-    socket->write(reply);
-    while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(60000)) {
-    }
-    socket->disconnectFromHost();
-    if (socket->state() != QAbstractSocket::UnconnectedState)
-        socket->waitForDisconnected(60000);
+    ai::test::answerOneRequest(server, reply);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "providers/BackendAIProvider.h"
 
 #include "identity/DeviceIdentity.h"
+#include "support/OneReplyServer.h"
 #include "support/RedirectingServers.h"
 #include "support/ReplyFixtures.h"
 #include "support/SendAndWait.h"
@@ -17,14 +18,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
-#include <future>
-#include <memory>
 #include <optional>
-#include <thread>
 
 using namespace zepla::ai;
 using zepla::ai::test::CannedReply;
@@ -42,56 +38,6 @@ QByteArray answer(const QString& content) {
     const QJsonObject choice{{"finish_reason", "stop"}, {"message", QJsonObject{{"content", content}}}};
     return QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
 }
-
-// Answers one request with `reply`, sent as it stands, from a thread of its own, so that the test's thread
-// runs only what the request itself brings to it.
-class OneReplyServer {
-public:
-    explicit OneReplyServer(QByteArray reply) {
-        std::promise<quint16> port;
-        m_thread = std::thread([reply = std::move(reply), &port] {
-            QTcpServer server;
-            server.listen(QHostAddress::LocalHost);
-            port.set_value(server.serverPort());
-            serve(server, reply);
-        });
-        m_baseAddress = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port.get_future().get()));
-    }
-    ~OneReplyServer() { m_thread.join(); }
-
-    QUrl baseAddress() const { return m_baseAddress; }
-
-private:
-    static bool isWholeRequest(const QByteArray& request) {
-        const qsizetype headEnd = request.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return false;
-        for (const QByteArray& line : request.left(headEnd).split('\n')) {
-            if (line.toLower().startsWith("content-length:"))
-                return request.size() >= headEnd + 4 + line.mid(15).trimmed().toLongLong();
-        }
-        return true;
-    }
-
-    static void serve(QTcpServer& server, const QByteArray& reply) {
-        constexpr int waitMillis = 60000;
-        if (!server.waitForNewConnection(waitMillis))
-            return;
-        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-        QByteArray request;
-        while (!isWholeRequest(request) && socket->waitForReadyRead(waitMillis))
-            request += socket->readAll();
-        socket->write(reply);
-        while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(waitMillis)) {
-        }
-        socket->disconnectFromHost();
-        if (socket->state() != QAbstractSocket::UnconnectedState)
-            socket->waitForDisconnected(waitMillis);
-    }
-
-    std::thread m_thread;
-    QUrl m_baseAddress;
-};
 
 // Counts the queued calls that the test's thread, the window's thread in the application, runs: signals
 // from other threads and work posted to it.
@@ -282,7 +228,7 @@ private slots:
     void repliesAreReadOffTheWindowsThread() {
         QFETCH(QByteArray, reply);
         QFETCH(QString, outcome);
-        OneReplyServer server(reply);
+        zepla::ai::test::OneReplyServer server(reply);
         QueuedCallCounter queuedCalls;
         std::optional<AIProviderResult> result;
         BackendAIProvider(server.baseAddress())
@@ -325,7 +271,7 @@ private slots:
     void framingsOfTheAnswer() {
         QFETCH(QByteArray, reply);
         QFETCH(QString, outcome);
-        OneReplyServer server(reply);
+        zepla::ai::test::OneReplyServer server(reply);
         const auto result = zepla::ai::test::sendAndWait(BackendAIProvider(server.baseAddress()),
                                                          {AIMessage::userText("Hi")});
         QVERIFY(result);
