@@ -4,7 +4,8 @@
 // 2,415-page file, text recognition of a 64-page scan, redaction of 100 marked pages of a manual, and the
 // assistant's work in the open panel of a window, with answers of 5 KB and of 5 MB arriving from a
 // chat-completions service on 127.0.0.1 (the reply read, the conversation saved, the answer shown): the 5 KB
-// answer, the 5 MB answer, leaving that conversation for a new one, reopening it from the chat history,
+// answer, a reply of 63 MB of small JSON values (a short answer and a tool call among them), a reply past
+// the 64 MB limit, the 5 MB answer, leaving that conversation for a new one, reopening it from the chat history,
 // scrolling through it from its end to its start and back, and the next question in it (which sends the
 // whole 5 MB again). For each, the round trips: median, 99th percentile and worst (the
 // longest the window could not have answered a click), how many passed 50 ms, and the machine's load. An
@@ -34,6 +35,7 @@
 #include "core/Settings.h"
 #include "keys/APIKeyStore.h"
 #include "pdfview/annotating/AnnotatingPDFView.h"
+#include "support/ReplyFixtures.h"
 #include "support/TestHttpServer.h"
 #include "ui/assistant/AssistantConversation.h"
 #include "ui/markdown/MarkdownContent.h"
@@ -131,6 +133,9 @@ QByteArray completion(const QString& content) {
 
 // The question that makes the service ask for a search of the whole document, for a word on no page.
 const QString scanQuestion = QStringLiteral("scan");
+// The questions answered with a reply of 63 MB of small JSON values, and with one past the 64 MB limit.
+const QString smallValuesQuestion = QStringLiteral("small values");
+const QString pastTheLimitQuestion = QStringLiteral("past the limit");
 
 QByteArray searchRequest() {
     const QJsonObject call{
@@ -166,6 +171,10 @@ public:
                         return ai::test::CannedReply{200, completion(last.value("content").toString())};
                     if (last.value("content").toString() == scanQuestion)
                         return ai::test::CannedReply{200, searchRequest()};
+                    if (last.value("content").toString() == smallValuesQuestion)
+                        return ai::test::CannedReply{200, ai::test::replyOfSmallValues(63 * 1024 * 1024)};
+                    if (last.value("content").toString() == pastTheLimitQuestion)
+                        return ai::test::CannedReply{200, QByteArray(100 * 1024 * 1024, ' ')};
                     const qsizetype size = last.value("content").toString().toLongLong();
                     return ai::test::CannedReply{200, completion(mixedAnswer(size))};
                 });
@@ -361,14 +370,14 @@ void measureAssistant(WindowPinger& pinger, app::DocumentController& controller,
     ai::AssistantViewModel& assistant = workspace.assistant();
     ui::AssistantConversation& conversation =
         *workspace.assistantPanel()->findChild<ui::AssistantConversation*>();
-    // Asks in a new conversation, or in the current one, for an answer of `bytes`.
-    const auto ask = [&](const char* what, qsizetype bytes, bool newConversation) {
+    // Asks in a new conversation, or in the current one: a number asks for an answer of that many bytes.
+    const auto ask = [&](const char* what, const QString& question, bool newConversation) {
         measure(
             what, pinger, asking,
             [&] {
                 if (newConversation)
                     assistant.startNewConversation();
-                assistant.setDraft(QString::number(bytes));
+                assistant.setDraft(question);
                 assistant.submit();
             },
             [&] { return !assistant.isRunning() && answersLaidOut(workspace); });
@@ -376,8 +385,10 @@ void measureAssistant(WindowPinger& pinger, app::DocumentController& controller,
                     qlonglong(assistant.turns().last().text.size()));
         std::fflush(stdout);
     };
-    ask("assistant answer of 5 KB", smallAnswerBytes, true);
-    ask("assistant answer of 5 MB", longAnswerBytes, true);
+    ask("assistant answer of 5 KB", QString::number(smallAnswerBytes), true);
+    ask("assistant reply of 63 MB of small values", smallValuesQuestion, true);
+    ask("assistant reply past the 64 MB limit", pastTheLimitQuestion, true);
+    ask("assistant answer of 5 MB", QString::number(longAnswerBytes), true);
     const QUuid longChat = assistant.currentSessionID();
     measure(
         "a new conversation after the 5 MB one", pinger, asking, [&] { assistant.startNewConversation(); },
@@ -407,7 +418,7 @@ void measureAssistant(WindowPinger& pinger, app::DocumentController& controller,
     std::printf("    %d points scrolled each way, %d a frame\n", bar->maximum(), step);
     std::fflush(stdout);
     // It follows the long answer in its conversation, so that the whole 5 MB is sent again.
-    ask("next question after the 5 MB answer", smallAnswerBytes, false);
+    ask("next question after the 5 MB answer", QString::number(smallAnswerBytes), false);
 }
 
 // Runs xdotool with these arguments until it ends; its output.

@@ -1,12 +1,11 @@
 // Encoding of requests and decoding of replies in the chat-completions format.
 #include "codec/OpenAIChatCodec.h"
 
+#include "codec/ChatReplyReader.h"
+
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QJsonValue>
 #include <QStringList>
-
-#include <algorithm>
 
 namespace zepla::ai::OpenAIChatCodec {
 
@@ -61,49 +60,6 @@ QJsonArray encode(const AIMessage& message) {
     return message.role == AIRole::assistant ? encodeAssistant(message) : encodeUser(message);
 }
 
-bool isArrayOfObjects(const QJsonValue& value) {
-    if (!value.isArray())
-        return false;
-    const QJsonArray array = value.toArray();
-    return std::all_of(array.begin(), array.end(),
-                       [](const QJsonValue& element) { return element.isObject(); });
-}
-
-QJsonObject toolInput(const QJsonValue& arguments) {
-    if (arguments.isObject())
-        return arguments.toObject();
-    if (arguments.isString())
-        return QJsonDocument::fromJson(arguments.toString().toUtf8()).object();
-    return {};
-}
-
-QList<AIToolCall> decodeToolCalls(const QJsonValue& toolCalls) {
-    QList<AIToolCall> calls;
-    if (!isArrayOfObjects(toolCalls))
-        return calls;
-    for (const QJsonValue& element : toolCalls.toArray()) {
-        const QJsonObject call = element.toObject();
-        const QJsonValue id = call.value(QStringLiteral("id"));
-        const QJsonValue function = call.value(QStringLiteral("function"));
-        const QJsonValue name = function.toObject().value(QStringLiteral("name"));
-        if (!id.isString() || !function.isObject() || !name.isString())
-            continue;
-        calls.append({id.toString(), name.toString(),
-                      toolInput(function.toObject().value(QStringLiteral("arguments")))});
-    }
-    return calls;
-}
-
-QString httpErrorMessage(const QJsonObject& reply) {
-    const QJsonValue error = reply.value(QStringLiteral("error"));
-    const QJsonValue message = error.toObject().value(QStringLiteral("message"));
-    if (message.isString())
-        return message.toString();
-    if (error.isString())
-        return error.toString();
-    return QStringLiteral("Unknown error");
-}
-
 } // namespace
 
 QByteArray serialize(const QJsonObject& object) {
@@ -131,39 +87,15 @@ QJsonArray encodeToolSpecs(const QList<AssistantTool>& tools) {
     return specs;
 }
 
+// The same rules as for a reply read from the network, applied to the object's JSON text.
 AIProviderResult decodeResponse(const QJsonObject& reply) {
-    const QJsonValue choices = reply.value(QStringLiteral("choices"));
-    if (!isArrayOfObjects(choices) || choices.toArray().isEmpty())
-        return AIProviderError::malformedResponse();
-    const QJsonObject choice = choices.toArray().first().toObject();
-    const QJsonValue messageValue = choice.value(QStringLiteral("message"));
-    if (!messageValue.isObject())
-        return AIProviderError::malformedResponse();
-    const QJsonObject message = messageValue.toObject();
-
-    AIAgentTurn turn;
-    turn.text = message.value(QStringLiteral("content")).toString();
-    turn.toolCalls = decodeToolCalls(message.value(QStringLiteral("tool_calls")));
-    turn.message.role = AIRole::assistant;
-    if (!turn.text.isEmpty())
-        turn.message.parts.append(AIContentPart::text(turn.text));
-    for (const AIToolCall& call : turn.toolCalls)
-        turn.message.parts.append(AIContentPart{call});
-    turn.isFinal = turn.toolCalls.isEmpty() ||
-                   choice.value(QStringLiteral("finish_reason")).toString() != QStringLiteral("tool_calls");
-    return turn;
+    return interpretReply(200, serialize(reply));
 }
 
 AIProviderResult interpretReply(int status, const QByteArray& body) {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return AIProviderError::invalidJSON(parseError.errorString());
-    if (!document.isObject())
-        return AIProviderError::malformedResponse();
-    if (status >= 200 && status <= 299)
-        return decodeResponse(document.object());
-    return AIProviderError::http(status, httpErrorMessage(document.object()));
+    ChatReplyReader reader;
+    reader.read(body);
+    return reader.finish(status);
 }
 
 } // namespace zepla::ai::OpenAIChatCodec

@@ -23,7 +23,8 @@ QJsonArray encodeToolSpecs(const QList<AssistantTool>& tools);
 AIProviderResult decodeResponse(const QJsonObject& reply);
 
 // What a response means once one has arrived: `status` is the HTTP status, or -1 when the response was
-// not an HTTP response. The body is read as JSON before the status is looked at.
+// not an HTTP response. The body is read as JSON before the status is looked at. A body read as it arrives
+// goes through a ChatReplyReader instead, by the same rules.
 AIProviderResult interpretReply(int status, const QByteArray& body);
 
 // Request bodies go out as compact JSON.

@@ -1,21 +1,17 @@
-// The shared network session of the providers and the line between a transport failure and a response.
+// The providers' chat requests: sent, redirected and read on the network thread, each answer handed back to
+// the main thread.
 #include "providers/ChatCompletionsRequest.h"
 
-#include "codec/OpenAIChatCodec.h"
+#include "codec/ChatReplyReader.h"
+#include "providers/HttpPost.h"
+#include "providers/NetworkThread.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QIODevice>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,31 +19,6 @@
 namespace zepla::ai {
 
 namespace {
-
-// One session for the whole application, owned by it so that it goes before Qt's own teardown.
-QNetworkAccessManager& sharedSession() {
-    static QPointer<QNetworkAccessManager> session;
-    if (!session)
-        session = new QNetworkAccessManager(QCoreApplication::instance());
-    return *session;
-}
-
-// Qt reports HTTP error statuses as reply errors too; only errors of the network layer, or no status at
-// all, mean that no response came back. A body cut short by a closed connection is one of them.
-bool isTransportFailure(const QNetworkReply& reply) {
-    const QNetworkReply::NetworkError error = reply.error();
-    const bool networkLayer = error != QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError;
-    return networkLayer || !reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-}
-
-// Why this side stopped a request, set before it is aborted; Qt reports every abort alike.
-struct Stop {
-    std::optional<AIProviderError> reason;
-};
-
-AIProviderError timedOut() {
-    return AIProviderError::transport(QStringLiteral("The request timed out."));
-}
 
 // The scheme, host and port, with the scheme's default port filled in.
 bool isSameOrigin(const QUrl& a, const QUrl& b) {
@@ -91,119 +62,62 @@ bool isSendableHeaderValue(const QByteArray& value) {
                        [](char c) { return (unsigned char)c >= 0x20 && (unsigned char)c < 0x7f; });
 }
 
-// What can be told without the body; nothing when the body is to be read.
-std::optional<AIProviderError> failureWithoutBody(QNetworkReply& reply, const Stop& stop) {
-    if (stop.reason)
-        return stop.reason;
-    // Besides the stops above, only Qt's idle timer cancels a request.
-    if (reply.error() == QNetworkReply::OperationCanceledError)
-        return timedOut();
-    // The connection closed after the question was sent and before any answer; Qt's own retry found the body
-    // gone, as meant.
-    if (reply.error() == QNetworkReply::ContentReSendError)
-        return AIProviderError::transport(
-            QStringLiteral("The connection to the AI service closed before it answered. The question was not "
-                           "sent again, so that it is not answered twice; ask again to retry."));
-    // The service answered and then closed the connection before its body was whole.
-    if (reply.error() == QNetworkReply::RemoteHostClosedError &&
-        reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return AIProviderError::invalidJSON(reply.errorString());
-    if (isTransportFailure(reply))
-        return AIProviderError::transport(reply.errorString());
-    return std::nullopt;
-}
-
-// A reply's body, taken as it arrives in slices small enough for a frame, one slice a turn of the event
-// loop: a long answer arrives in lumps of megabytes, whose copying alone would hold the window. Once the
-// reply has finished and all of it is taken, the pieces go to `whenWhole`, to be joined and read on a worker.
-struct BodyReader {
-    static constexpr qint64 sliceBytes = 256 * 1024;
-
-    explicit BodyReader(QNetworkReply* reply) : reply(reply) {}
-
-    QNetworkReply* reply;
-    QByteArrayList pieces;
-    bool sliceScheduled = false;
-    // Set once the reply has finished well.
-    std::function<void(QByteArrayList)> whenWhole;
-};
-
-void takeSlice(const std::shared_ptr<BodyReader>& body);
-
-void scheduleSlice(const std::shared_ptr<BodyReader>& body) {
-    if (std::exchange(body->sliceScheduled, true))
-        return;
-    QTimer::singleShot(0, body->reply, [body] { takeSlice(body); });
-}
-
-void takeSlice(const std::shared_ptr<BodyReader>& body) {
-    body->sliceScheduled = false;
-    QNetworkReply* reply = body->reply;
-    if (reply->bytesAvailable() > 0)
-        body->pieces.append(reply->read(std::min(reply->bytesAvailable(), BodyReader::sliceBytes)));
-    if (reply->bytesAvailable() > 0)
-        return scheduleSlice(body);
-    if (body->whenWhole) {
-        reply->deleteLater();
-        std::exchange(body->whenWhole, nullptr)(std::move(body->pieces));
-    }
-}
-
-// The request's body, which Qt may rewind only once the service has answered. Qt posts a request again on
-// its own when the connection closes before an answer; after the service has read the question that could
-// mean a second answer and a second charge. A body it cannot rewind makes it fail instead. (Qt rewinds the
-// body on a 307 or 308 too, after the answer, to follow it; the redirect is followed here, not by Qt.)
-class OneTimeBody : public QIODevice {
+// A request's completion stays on the main thread, whatever happens on the network thread: it is called
+// there and let go there, also when the application ends before the answer.
+class PendingCompletion : public QObject {
 public:
-    explicit OneTimeBody(QByteArray bytes) : m_bytes(std::move(bytes)) {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
+    explicit PendingCompletion(AIProvider::Completion completion)
+        : QObject(QCoreApplication::instance()), m_completion(std::move(completion)) {}
 
-    void allowRewind() { m_rewindable = true; }
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_read; }
-    bool reset() override {
-        if (!m_rewindable)
-            return false;
-        m_read = 0;
-        return true;
+    // Once, from any thread.
+    void complete(AIProviderResult result) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = std::move(result)]() mutable {
+                deleteLater();
+                std::exchange(m_completion, nullptr)(std::move(result));
+            },
+            Qt::QueuedConnection);
     }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - m_read);
-        if (n <= 0)
-            return -1;
-        std::memcpy(data, m_bytes.constData() + m_read, size_t(n));
-        m_read += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    QByteArray m_bytes;
-    qint64 m_read = 0;
-    bool m_rewindable = false;
+    AIProvider::Completion m_completion;
 };
 
-// One request from its first POST to its answer, across the hops of the redirects it follows.
+// One request from its first POST to its answer, across the hops of the redirects it follows; it lives on
+// the network thread.
 struct Exchange {
-    QNetworkRequest request;
+    HTTPHeaders headers;
     QByteArray body;
+    std::chrono::milliseconds idle;
     // The endpoint first, then every address redirected to.
     QList<QUrl> visited;
-    QDeadlineTimer whole;
-    AIProvider::Completion completion;
+    PendingCompletion* completion;
+    QObject* context;
+    QTimer* deadline = nullptr;
+    QPointer<HttpPost> post;
+    int status = 0;
+    qint64 received = 0;
+    ChatReplyReader reader;
+    bool done = false;
 };
+
+void finish(const std::shared_ptr<Exchange>& exchange, AIProviderResult result) {
+    if (std::exchange(exchange->done, true))
+        return;
+    exchange->deadline->deleteLater();
+    if (exchange->post)
+        exchange->post->deleteLater();
+    exchange->completion->complete(std::move(result));
+}
 
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 AIProviderError notOnTheWeb(int status, const QUrl& target) {
-    const QString scheme = target.scheme().isEmpty() ? QStringLiteral("an address without a scheme")
-                                                     : target.scheme() + u':';
+    const QString scheme =
+        target.scheme().isEmpty() ? QStringLiteral("an address without a scheme") : target.scheme() + u':';
     return AIProviderError::http(
         status, QStringLiteral("The service redirected the request to %1, which is not a web address; it "
                                "was not followed.")
@@ -212,9 +126,9 @@ AIProviderError notOnTheWeb(int status, const QUrl& target) {
 
 // Where a redirect leads, or why it is not followed: only to the endpoint's own origin, never to an
 // address asked for already, and at most so many times.
-Result<QUrl, AIProviderError> redirectTarget(const Exchange& exchange, const QNetworkReply& reply, int status) {
-    const QUrl location = QUrl::fromEncoded(reply.rawHeader("Location").trimmed());
-    const QUrl target = reply.url().resolved(location);
+Result<QUrl, AIProviderError> redirectTarget(const Exchange& exchange, const QByteArray& field, int status) {
+    const QUrl location = QUrl::fromEncoded(field);
+    const QUrl target = exchange.visited.last().resolved(location);
     if (!location.isValid() || !target.isValid())
         return notOnTheWeb(status, target);
     if (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))
@@ -228,70 +142,54 @@ Result<QUrl, AIProviderError> redirectTarget(const Exchange& exchange, const QNe
 
 void sendHop(const std::shared_ptr<Exchange>& exchange);
 
-void receive(const std::shared_ptr<Exchange>& exchange, QNetworkReply* reply,
-             const std::shared_ptr<BodyReader>& received, const Stop& stop) {
-    if (const std::optional<AIProviderError> failure = failureWithoutBody(*reply, stop)) {
-        reply->deleteLater();
-        return exchange->completion(*failure);
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (isRedirect(status) && reply->hasRawHeader("Location")) {
-        reply->deleteLater();
-        auto target = redirectTarget(*exchange, *reply, status);
-        if (!target)
-            return exchange->completion(target.error());
+// A redirect is followed from here, before its body; an answer is read as it arrives, stopped at once past
+// the size limit, whether its length is told in advance or not.
+bool headArrived(const std::shared_ptr<Exchange>& exchange, const HttpPost::Head& head) {
+    if (exchange->done)
+        return false;
+    const std::optional<QByteArray> location = head.field("location");
+    if (isRedirect(head.status) && location) {
+        exchange->post->deleteLater();
+        auto target = redirectTarget(*exchange, *location, head.status);
+        if (!target) {
+            finish(exchange, target.error());
+            return false;
+        }
         exchange->visited.append(target.value());
-        return sendHop(exchange);
+        sendHop(exchange);
+        return false;
     }
-    received->whenWhole = [status, completion = std::move(exchange->completion)](QByteArrayList pieces) mutable {
-        // The completion moves along whole, so that whatever it holds is let go on the main thread.
-        QThreadPool::globalInstance()->start(
-            [status, pieces = std::move(pieces), completion = std::move(completion)]() mutable {
-                completeLater(std::move(completion), OpenAIChatCodec::interpretReply(status, pieces.join()));
-            });
-    };
-    scheduleSlice(received);
+    if (head.field("content-length").value_or(QByteArray()).toLongLong() > kLargestReplyBytes) {
+        finish(exchange, tooLarge());
+        return false;
+    }
+    exchange->status = head.status;
+    return true;
+}
+
+bool bodyArrived(const std::shared_ptr<Exchange>& exchange, QByteArrayView bytes) {
+    if (exchange->done)
+        return false;
+    exchange->received += bytes.size();
+    if (exchange->received > kLargestReplyBytes) {
+        finish(exchange, tooLarge());
+        return false;
+    }
+    exchange->reader.read(bytes);
+    return true;
 }
 
 void sendHop(const std::shared_ptr<Exchange>& exchange) {
-    QNetworkRequest request = exchange->request;
-    request.setUrl(exchange->visited.last());
-    auto* body = new OneTimeBody(exchange->body);
-    QNetworkReply* reply = sharedSession().post(request, body);
-    body->setParent(reply);
-    auto stop = std::make_shared<Stop>();
-    const auto stopWith = [reply, stop](AIProviderError reason) {
-        if (stop->reason)
-            return;
-        stop->reason = std::move(reason);
-        reply->abort();
+    HttpPost::Events events{
+        [exchange](const HttpPost::Head& head) { return headArrived(exchange, head); },
+        [exchange](QByteArrayView bytes) { return bodyArrived(exchange, bytes); },
+        [exchange](std::optional<AIProviderError> error) {
+            finish(exchange,
+                   error ? AIProviderResult(*std::move(error)) : exchange->reader.finish(exchange->status));
+        },
     };
-    // The idle timer alone lets a service that sends a byte now and then hold the request for ever.
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, reply, [stopWith] { stopWith(timedOut()); });
-    deadline->start(std::chrono::duration_cast<std::chrono::milliseconds>(exchange->whole.remainingTimeAsDuration()));
-    // Counted as it arrives, before Qt's buffer or ours can grow past the limit by more than a lump.
-    const auto checkSize = [stopWith](qint64 received) {
-        if (received > kLargestReplyBytes)
-            stopWith(tooLarge());
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body, checkSize] {
-        // Qt hands the answer's head over before it asks to rewind the body for a redirect.
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            body->allowRewind();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            checkSize(length.toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [checkSize](qint64 received, qint64) { checkSize(received); });
-    auto received = std::make_shared<BodyReader>(reply);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [received] { scheduleSlice(received); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [exchange, reply, deadline, received, stop] {
-        deadline->stop();
-        receive(exchange, reply, received, *stop);
-    });
+    exchange->post = new HttpPost(exchange->visited.last(), exchange->headers, exchange->body, exchange->idle,
+                                  std::move(events), exchange->context);
 }
 
 } // namespace
@@ -307,9 +205,7 @@ QUrl endpointAt(const QUrl& baseAddress, const QString& path) {
 
 void postChatCompletion(const QUrl& endpoint, const HTTPHeaders& headers, const QByteArray& body,
                         ChatRequestLimits limits, AIProvider::Completion completion) {
-    QNetworkRequest request(endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    HTTPHeaders sent{{"Content-Type", "application/json"}};
     for (const auto& [name, value] : headers) {
         if (!isSendableHeaderValue(value))
             return completeLater(
@@ -319,16 +215,27 @@ void postChatCompletion(const QUrl& endpoint, const HTTPHeaders& headers, const 
                                    "or an invisible one such as a zero-width space. Enter the API key again "
                                    "in Settings.")
                         .arg(QString::fromLatin1(name))));
-        request.setRawHeader(name, value);
+        sent.append({name, value});
     }
-    request.setTransferTimeout(int(limits.idle.count()));
-    // Streamed as it is, so that Qt keeps no copy it could send again.
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    // The headers carry the key or the device's signature: redirects are followed here, hop by hop, and only
-    // within the endpoint's own origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    sendHop(std::make_shared<Exchange>(
-        Exchange{std::move(request), body, {endpoint}, QDeadlineTimer(limits.whole), std::move(completion)}));
+    // The thread first, so that it has ended before the application lets the completion go.
+    QObject* context = networkThreadContext();
+    auto* pending = new PendingCompletion(std::move(completion));
+    QMetaObject::invokeMethod(context, [endpoint, sent = std::move(sent), body, limits, pending, context] {
+        auto exchange = std::make_shared<Exchange>();
+        exchange->headers = sent;
+        exchange->body = body;
+        exchange->idle = limits.idle;
+        exchange->visited = {endpoint};
+        exchange->completion = pending;
+        exchange->context = context;
+        // The idle limit alone lets a service that sends a byte now and then hold the request for ever.
+        exchange->deadline = new QTimer(context);
+        exchange->deadline->setSingleShot(true);
+        QObject::connect(exchange->deadline, &QTimer::timeout, context,
+                         [exchange] { finish(exchange, HttpPost::timedOut()); });
+        exchange->deadline->start(limits.whole);
+        sendHop(exchange);
+    });
 }
 
 void buildAndPostChatCompletion(ChatCompletionsBuild build, ChatRequestLimits limits,

@@ -1,4 +1,4 @@
-// Posting one chat-completions request on the event loop and turning what comes back into a provider result.
+// Posting one chat-completions request and turning what comes back into a provider result.
 #pragma once
 
 #include "core/Result.h"
@@ -29,12 +29,14 @@ using HTTPHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // A service's base address followed by the path of its chat-completions endpoint.
 QUrl endpointAt(const QUrl& baseAddress, const QString& path);
 
-// POSTs `body` as JSON to `endpoint` with the extra headers, from the main thread, without blocking it.
-// No response at all ends in a transport error; a response is read by the codec's reply rules, on a worker.
-// Redirects are followed hop by hop, each hop posting the body once, only within the endpoint's scheme, host
-// and port; one to anywhere else is not followed and ends in an `http` error with the redirect's status. The
-// request is never sent again on its own: a connection closed before the answer ends it. A header value
-// holding a line break or another control character is never sent: the request fails before it leaves.
+// POSTs `body` as JSON to `endpoint` with the extra headers; called from the main thread, which it never
+// holds: the request is sent and its reply read and decoded on the network thread, and `completion` is called
+// back on the main thread. No response at all ends in a transport error; a response is read by the codec's
+// reply rules as it arrives, and stopped once it passes `kLargestReplyBytes`. Redirects are followed hop by
+// hop, each hop posting the body once, only within the endpoint's scheme, host and port; one to anywhere else
+// is not followed and ends in an `http` error with the redirect's status. The request is never sent again on
+// its own: a connection closed before the answer ends it. A header value holding a line break or another
+// control character is never sent: the request fails before it leaves.
 void postChatCompletion(const QUrl& endpoint, const HTTPHeaders& headers, const QByteArray& body,
                         ChatRequestLimits limits, AIProvider::Completion completion);
 

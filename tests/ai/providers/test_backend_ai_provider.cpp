@@ -2,9 +2,12 @@
 #include "providers/BackendAIProvider.h"
 
 #include "identity/DeviceIdentity.h"
+#include "support/OneReplyServer.h"
 #include "support/RedirectingServers.h"
+#include "support/ReplyFixtures.h"
 #include "support/SendAndWait.h"
 #include "support/SignatureCheck.h"
+#include "support/TestCertificate.h"
 #include "support/TestHome.h"
 #include "support/TestHttpServer.h"
 
@@ -35,6 +38,26 @@ QByteArray answer(const QString& content) {
     const QJsonObject choice{{"finish_reason", "stop"}, {"message", QJsonObject{{"content", content}}}};
     return QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
 }
+
+// Counts the queued calls that the test's thread, the window's thread in the application, runs: signals
+// from other threads and work posted to it.
+class QueuedCallCounter : public QObject {
+public:
+    QueuedCallCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QueuedCallCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
 
 QString supportFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Zepla";
@@ -133,6 +156,18 @@ private slots:
             << CannedReply{200, QByteArray(100 * 1024 * 1024, ' '), "application/json", Delivery::chunked}
             << false << int(Kind::transport)
             << "The AI service's reply is larger than 64 MB, far more than any answer; it was not read.";
+        const QString headTooLarge =
+            "The AI service's reply has headers larger than 256 KB, far more than any "
+            "service sends; it was not read.";
+        QTest::newRow("10 MB header") << CannedReply{200,
+                                                     answer("ok"),
+                                                     "application/json",
+                                                     Delivery::whole,
+                                                     {"X-Padding: " + QByteArray(10 * 1024 * 1024, 'a')}}
+                                      << false << int(Kind::transport) << headTooLarge;
+        QTest::newRow("header lines without end")
+            << CannedReply{200, {}, "application/json", Delivery::endlessHead} << false
+            << int(Kind::transport) << headTooLarge;
         QTest::newRow("redirect loop")
             << CannedReply{307, {}, "text/plain", Delivery::whole, {"Location: /api/v1/chat/completions"}}
             << false << http
@@ -141,7 +176,8 @@ private slots:
         for (const QByteArray scheme : {"file", "data"}) {
             const QByteArray location = scheme == "file" ? "file:///etc/passwd" : "data:,{}";
             QTest::newRow(("redirect to " + scheme).constData())
-                << CannedReply{307, {}, "text/plain", Delivery::whole, {"Location: " + location}} << false << http
+                << CannedReply{307, {}, "text/plain", Delivery::whole, {"Location: " + location}} << false
+                << http
                 << QString::fromLatin1("API error (307): The service redirected the request to " + scheme +
                                        ":, which is not a web address; it was not followed.");
         }
@@ -170,6 +206,76 @@ private slots:
         QVERIFY(!shown.isEmpty());
         if (!description.isEmpty())
             QCOMPARE(shown, description);
+    }
+
+    // A reply is read and decoded, or stopped at the size limit, on the network thread: the window's thread
+    // runs the same few queued calls for a reply of 63 MB as for one of a line, and none of its reading.
+    void repliesAreReadOffTheWindowsThread_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("outcome");
+        const auto head = [](const QByteArray& body) {
+            return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        };
+        QTest::newRow("a line") << head(answer("Short answer.")) << "Short answer.";
+        QTest::newRow("63 MB of small values")
+            << head(zepla::ai::test::replyOfSmallValues(63 * 1024 * 1024)) << "Short answer.";
+        QTest::newRow("past the size limit, no length told")
+            << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" +
+                   QByteArray(100 * 1024 * 1024, ' ')
+            << "The AI service's reply is larger than 64 MB, far more than any answer; it was not read.";
+    }
+    void repliesAreReadOffTheWindowsThread() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, outcome);
+        zepla::ai::test::OneReplyServer server(reply);
+        QueuedCallCounter queuedCalls;
+        std::optional<AIProviderResult> result;
+        BackendAIProvider(server.baseAddress())
+            .send({AIMessage::userText("Hi")}, {}, "You are a test.", AIModelPreference::balanced,
+                  [&result](AIProviderResult received) { result = std::move(received); });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 60000);
+        QCOMPARE(result->ok() ? result->value().text : result->error().errorDescription(), outcome);
+        // The signed request handed back from its worker, and the answer.
+        QCOMPARE(queuedCalls.count(), 2);
+    }
+
+    // The answer as services frame it on the wire, byte for byte.
+    void framingsOfTheAnswer_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("outcome");
+        const QByteArray body = answer("Framed.");
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        const QByteArray chunks = QByteArray::number(10, 16) + ";name=value\r\n" + body.left(10) + "\r\n" +
+                                  QByteArray::number(body.size() - 10, 16) + "\r\n" + body.mid(10) +
+                                  "\r\n0\r\nX-Trailer: 1\r\n\r\n";
+        QTest::newRow("interim answer first")
+            << "HTTP/1.1 100 Continue\r\n\r\n" + head + "Content-Length: " + QByteArray::number(body.size()) +
+                   "\r\n\r\n" + body
+            << "Framed.";
+        QTest::newRow("chunks with extensions and trailers")
+            << head + "Transfer-Encoding: chunked\r\n\r\n" + chunks << "Framed.";
+        QTest::newRow("bare line feeds")
+            << "HTTP/1.0 200 OK\nContent-Type: application/json\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\n\n" + body
+            << "Framed.";
+        QTest::newRow("length in the chunks' place")
+            << head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + body
+            << "The AI service's reply is garbled (its chunked framing is broken); it was not read.";
+        QTest::newRow("a chunk longer than it said")
+            << head + "Transfer-Encoding: chunked\r\n\r\n2\r\n" + body + "\r\n0\r\n\r\n"
+            << "The AI service's reply is garbled (its chunked framing is broken); it was not read.";
+        QTest::newRow("not HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n")
+                                  << "The AI service's reply is not an HTTP response; it was not read.";
+    }
+    void framingsOfTheAnswer() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, outcome);
+        zepla::ai::test::OneReplyServer server(reply);
+        const auto result = zepla::ai::test::sendAndWait(BackendAIProvider(server.baseAddress()),
+                                                         {AIMessage::userText("Hi")});
+        QVERIFY(result);
+        QCOMPARE(result->ok() ? result->value().text : result->error().errorDescription(), outcome);
     }
 
     void requestIsSignedOverTheBytesSent() {
@@ -266,7 +372,8 @@ private slots:
         for (const auto& request : requests) {
             QCOMPARE(request.method, QByteArray("POST"));
             QCOMPARE(request.body, requests[0].body);
-            QCOMPARE(request.headers.value("x-device-signature"), requests[0].headers.value("x-device-signature"));
+            QCOMPARE(request.headers.value("x-device-signature"),
+                     requests[0].headers.value("x-device-signature"));
         }
     }
 
@@ -312,6 +419,30 @@ private slots:
         QCOMPARE(result->error().kind(), AIProviderError::Kind::deviceIdentity);
         QVERIFY(result->error().errorDescription().startsWith("Couldn't save the device signing key ("));
         QCOMPARE(server.requests().size(), 0);
+    }
+
+    // Over https the service's certificate is checked before anything is sent. (Last: it trusts the test's
+    // certificate for the rest of the process.)
+    void certificatesAreCheckedBeforeTheQuestionLeaves() {
+        zepla::ai::test::TestHttpServer server(QHostAddress::LocalHost,
+                                               zepla::ai::test::TestHttpServer::Scheme::https);
+        server.setReplies({{200, answer("Over TLS")}});
+        const auto refused = zepla::ai::test::sendAndWait(BackendAIProvider(server.baseAddress()),
+                                                          {AIMessage::userText("Secret")});
+        QVERIFY(refused);
+        QVERIFY(!refused->ok());
+        QCOMPARE(refused->error().kind(), AIProviderError::Kind::transport);
+        QVERIFY(!refused->error().errorDescription().isEmpty());
+        QCOMPARE(server.requests().size(), 0);
+
+        zepla::ai::test::trustLoopbackCertificate();
+        const auto trusted = zepla::ai::test::sendAndWait(BackendAIProvider(server.baseAddress()),
+                                                          {AIMessage::userText("Secret")});
+        QVERIFY(trusted);
+        QVERIFY2(trusted->ok(), qPrintable(trusted->ok() ? QString() : trusted->error().errorDescription()));
+        QCOMPARE(trusted->value().text, QString("Over TLS"));
+        QCOMPARE(server.requests().size(), 1);
+        qInfo() << refused->error().errorDescription();
     }
 };
 

@@ -102,6 +102,8 @@ void TestHttpServer::answer(QTcpSocket* socket) {
         statusLine(reply.status) + "Content-Type: " + reply.contentType + "\r\nConnection: close\r\n";
     for (const QByteArray& header : reply.headers)
         head += header + "\r\n";
+    if (reply.delivery == CannedReply::Delivery::endlessHead)
+        return sendHeadForEver(socket, head);
     QByteArray body = reply.body;
     if (reply.delivery == CannedReply::Delivery::chunked) {
         constexpr qsizetype chunkBytes = 1024 * 1024;
@@ -136,6 +138,19 @@ void TestHttpServer::trickle(QTcpSocket* socket, const QByteArray& head, const Q
         socket->write(body.mid(sent++, 1));
     });
     timer->start(100);
+}
+
+void TestHttpServer::sendHeadForEver(QTcpSocket* socket, const QByteArray& head) {
+    socket->write(head);
+    QByteArray lines;
+    for (int i = 0; lines.size() < 64 * 1024; ++i)
+        lines += "X-Line-" + QByteArray::number(i) + ": more\r\n";
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket, lines] {
+        if (socket->bytesToWrite() < 1024 * 1024)
+            socket->write(lines);
+    });
+    timer->start(1);
 }
 
 QUrl refusingBaseAddress() {

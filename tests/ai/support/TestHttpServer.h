@@ -32,6 +32,8 @@ struct CannedReply {
         trickle,
         // No Content-Length: the whole body in chunks of a megabyte (Transfer-Encoding: chunked).
         chunked,
+        // Status line, then header lines without end, 64 KB of them every millisecond.
+        endlessHead,
     };
 
     int status = 200;
@@ -78,6 +80,7 @@ private:
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket);
     void trickle(QTcpSocket* socket, const QByteArray& head, const QByteArray& body);
+    void sendHeadForEver(QTcpSocket* socket, const QByteArray& head);
 
     Scheme m_scheme;
     std::unique_ptr<QTcpServer> m_server;
