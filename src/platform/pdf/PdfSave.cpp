@@ -795,6 +795,46 @@ bool emptied(QFileDevice& file) {
     return file.resize(0) && file.seek(0);
 }
 
+Error targetFailed(const QFileDevice& target) {
+    return Error{Error::Kind::Failed,
+                 QStringLiteral("The document could not be written: %1").arg(target.errorString())};
+}
+
+// Reads back what `target` holds and checks it against `expected`.
+Status verifyTarget(QFileDevice& target, const QByteArray& password, Expected& expected, Origin origin) {
+    const auto copy = readBack(target);
+    if (!copy)
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("The document could not be written: %1").arg(copy.error().message)};
+    // A large copy goes to the disk while it is checked, so that committing it waits for little. A small one
+    // is on the disk within a millisecond or two of the commit's own sync: a thread to sync it beside the
+    // check costs about as much, and more on a busy machine, where the thread waits to be scheduled.
+    std::future<void> synced;
+    if (copy.value()->bytes().size() >= kSyncBesideFrom)
+        synced = std::async(std::launch::async, [fd = target.handle()] { ::fdatasync(fd); });
+    Status verified = verifyWritten(copy.value()->bytes(), password, expected, origin);
+    copy.value()->release();
+    return verified;
+}
+
+// A document still as its file holds it, read without damage, is saved as that file, byte for byte, once the
+// file passes the check every copy must pass: writing it anew would cost a whole write to give the same
+// document. Not a protected file: a copy written anew gives it the file identifier its protection needs where
+// the file has lost it, and shows damage to its protection that only writing finds. False where the file is
+// not saved so; `target` is then to be emptied for a copy written anew.
+bool savedAsTheFile(const Access& a, QFileDevice& target, const SaveOptions& options) {
+    if (!unchangedFromFile(a, options) || isEncryptedFile(a.ctx, a.doc()))
+        return false;
+    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options), NamedContents(a).named());
+    // Content that could not be read whole, or only through qpdf's reading, is damage the file keeps.
+    if (expected.independentlyRead ||
+        std::any_of(expected.yields.begin(), expected.yields.end(), [](const auto& yield) { return bool(yield); }))
+        return false;
+    const QByteArray& file = a.impl().fileBytes;
+    return target.write(file) == file.size() && target.flush() &&
+           verifyTarget(target, copyPassword(a, options), expected, Origin::SourceObjects);
+}
+
 // Whether all of `from` (mapped as `mapped`) went into `file`: copied by the system where it can, else
 // through the mapping, whose pages are given back as they are copied.
 bool copyInto(QFileDevice& file, QFileDevice& from, const MappedFile& mapped) {
@@ -894,6 +934,10 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes, a.impl().mapping.get()))
         a.impl().readingMended = true;
     drawEveryFieldAppearance(a);
+    if (savedAsTheFile(a, target, options))
+        return {};
+    if (target.size() > 0 && !emptied(target))
+        return targetFailed(target);
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_garbage = 1; // drops unreachable objects; higher levels renumber the live document
@@ -1049,22 +1093,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     }
     const QByteArray password = copyPassword(a, options);
     Expected expected = expectationOf(a, options, std::move(carried), named.named());
-    // Reads back what `target` holds and checks it.
-    auto verifiedCopy = [&](Origin origin) -> Status {
-        const auto copy = readBack(target);
-        if (!copy)
-            return Error{Error::Kind::Failed,
-                         QStringLiteral("The document could not be written: %1").arg(copy.error().message)};
-        // A large copy goes to the disk while it is checked, so that committing it waits for little. A small
-        // one is on the disk within a millisecond or two of the commit's own sync: a thread to sync it beside
-        // the check costs about as much, and more on a busy machine, where the thread waits to be scheduled.
-        std::future<void> synced;
-        if (copy.value()->bytes().size() >= kSyncBesideFrom)
-            synced = std::async(std::launch::async, [fd = target.handle()] { ::fdatasync(fd); });
-        Status verified = verifyWritten(copy.value()->bytes(), password, expected, origin);
-        copy.value()->release();
-        return verified;
-    };
+    auto verifiedCopy = [&](Origin origin) { return verifyTarget(target, password, expected, origin); };
     // A save that changed nothing must not come out larger than the file: packed anew at a middle level, a
     // small file that was packed at zlib's best gains some bytes. The file itself, checked like any copy,
     // then takes the copy's place. False when it could not, the packed copy gone.
@@ -1075,15 +1104,11 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         return emptied(target) && target.write(file) == file.size() && target.flush() &&
                bool(verifiedCopy(Origin::SourceObjects));
     };
-    auto failed = [&] {
-        return Error{Error::Kind::Failed,
-                     QStringLiteral("The document could not be written: %1").arg(target.errorString())};
-    };
     if (packer) {
         if (packer->packed() && target.flush() && verifiedCopy(Origin::SourceObjects) && fileWhereSmaller())
             return {};
         if (!emptied(target))
-            return failed();
+            return targetFailed(target);
         // The document is as it was for the first write: the copy written now meets the same expectation.
         if (Status again = straightIntoTarget(); !again)
             return again.error();
@@ -1093,7 +1118,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
             verifiedCopy(Origin::Unknown) && fileWhereSmaller())
             return {};
         if (!emptied(target) || !copyInto(target, *scratch, *firstWrite))
-            return failed();
+            return targetFailed(target);
     }
     if (Status verified = verifiedCopy(Origin::SourceObjects); !verified) {
         // A protected file that MuPDF repaired (its object streams or its /Encrypt damaged) reads well, yet

@@ -311,6 +311,7 @@ private slots:
             d = openOrFail(d->save(SaveOptions{SaveOptions::Encryption::Aes256, password, "owner"}).value());
             QVERIFY(d->authenticate(password));
         }
+        QVERIFY(d->setInfoValue("Title", "Everywhere").ok()); // written anew, as after any edit
         const QByteArray saved = d->save().value();
         QVERIFY(d->verifyCopy(saved).ok()); // every page loaded from the packed objects
         const QString path = write("everywhere.pdf", saved);
@@ -456,6 +457,36 @@ private slots:
         QCOMPARE(edited->infoValue("Title"), QStringLiteral("Edited"));
     }
 
+    // A document saved as it was read, from a file read without damage, is saved as that file, byte for byte
+    // (its objects not packed anew), once the file passes the check; a protected one is written anew and
+    // keeps its protection. An edit is written.
+    void unchangedSaveIsTheFileItself() {
+        const QByteArray original = fixtures::makeTextPdf(40, QString::fromLatin1(kUniqueWord));
+        auto d = openOrFail(original);
+        QCOMPARE(d->save().value(), original);
+        QTemporaryDir dir;
+        QSaveFile file(dir.filePath("same.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(d->saveInto(file).ok());
+        QVERIFY(file.commit());
+        QFile same(dir.filePath("same.pdf"));
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), original);
+
+        const QByteArray protectedFile =
+            d->save(SaveOptions{SaveOptions::Encryption::Aes256, "pw", "owner"}).value();
+        auto locked = openOrFail(protectedFile);
+        QVERIFY(locked->authenticate("pw"));
+        const QByteArray again = locked->save().value();
+        QVERIFY(again != protectedFile);
+        QVERIFY(openOrFail(again)->isLocked());
+
+        QVERIFY(d->setInfoValue("Title", "Edited").ok());
+        const QByteArray edited = d->save().value();
+        QVERIFY(edited != original);
+        QCOMPARE(openOrFail(edited)->infoValue("Title"), QStringLiteral("Edited"));
+    }
+
     // A file without pages opens in no reader: a document read from a file whose every page was taken out is
     // not written, whatever the encryption asked for, and putting a page back makes it savable again.
     void documentWithoutPagesIsNotSaved() {
@@ -503,6 +534,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("saved.pdf");
         auto d = openOrFail(original);
+        QVERIFY(d->setInfoValue("Title", "Saved").ok()); // written anew, as after any edit
         QSaveFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(d->saveInto(file, options).ok());
