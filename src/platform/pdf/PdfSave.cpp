@@ -795,6 +795,22 @@ bool emptied(QFileDevice& file) {
     return file.resize(0) && file.seek(0);
 }
 
+// Whether all of `bytes` went into `file` and were handed to the disk as they went, the pages of `mapped`
+// (which `bytes` are a view of, where given) given back as they are copied.
+bool writeReleasing(QFileDevice& file, const QByteArray& bytes, const MappedFile* mapped) {
+    WriteBack writeBack(file);
+    constexpr qsizetype chunk = 32 * 1024 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
+        const qsizetype n = std::min(chunk, bytes.size() - at);
+        if (file.write(bytes.constData() + at, n) != n)
+            return false;
+        writeBack.appended();
+        if (mapped)
+            mapped->release();
+    }
+    return file.flush();
+}
+
 Error targetFailed(const QFileDevice& target) {
     return Error{Error::Kind::Failed,
                  QStringLiteral("The document could not be written: %1").arg(target.errorString())};
@@ -827,28 +843,18 @@ bool savedAsTheFile(const Access& a, QFileDevice& target, const SaveOptions& opt
         return false;
     Expected expected = expectationOf(a, options, CarriedPages::plan(a, options), NamedContents(a).named());
     // Content that could not be read whole, or only through qpdf's reading, is damage the file keeps.
-    if (expected.independentlyRead ||
-        std::any_of(expected.yields.begin(), expected.yields.end(), [](const auto& yield) { return bool(yield); }))
+    if (expected.independentlyRead || std::any_of(expected.yields.begin(), expected.yields.end(),
+                                                  [](const auto& yield) { return bool(yield); }))
         return false;
-    const QByteArray& file = a.impl().fileBytes;
-    return target.write(file) == file.size() && target.flush() &&
+    return writeReleasing(target, a.impl().fileBytes, a.impl().mapping.get()) &&
            verifyTarget(target, copyPassword(a, options), expected, Origin::SourceObjects);
 }
 
 // Whether all of `from` (mapped as `mapped`) went into `file`: copied by the system where it can, else
 // through the mapping, whose pages are given back as they are copied.
 bool copyInto(QFileDevice& file, QFileDevice& from, const MappedFile& mapped) {
-    const QByteArray& bytes = mapped.bytes();
-    if (appendFileRange(file, from.handle(), 0, bytes.size()))
-        return true;
-    constexpr qsizetype chunk = 32 * 1024 * 1024;
-    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
-        const qsizetype n = std::min(chunk, bytes.size() - at);
-        if (file.write(bytes.constData() + at, n) != n)
-            return false;
-        mapped.release();
-    }
-    return true;
+    return appendFileRange(file, from.handle(), 0, mapped.bytes().size()) ||
+           writeReleasing(file, mapped.bytes(), &mapped);
 }
 
 // qpdf's reading of the file a document was read from, made on a thread of its own beside the first write and
@@ -1094,14 +1100,15 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     const QByteArray password = copyPassword(a, options);
     Expected expected = expectationOf(a, options, std::move(carried), named.named());
     auto verifiedCopy = [&](Origin origin) { return verifyTarget(target, password, expected, origin); };
-    // A save that changed nothing must not come out larger than the file: packed anew at a middle level, a
-    // small file that was packed at zlib's best gains some bytes. The file itself, checked like any copy,
-    // then takes the copy's place. False when it could not, the packed copy gone.
+    // A save that changed nothing but was written anew all the same (a protected file, or one whose reading
+    // shows damage) must not come out larger than the file: packed anew, a small file that was packed at
+    // zlib's best gains some bytes. The file itself, checked like any copy, then takes the copy's place.
+    // False when it could not, the packed copy gone.
     auto fileWhereSmaller = [&] {
         const QByteArray& file = a.impl().fileBytes;
         if (!unchangedFromFile(a, options) || file.size() >= target.size())
             return true;
-        return emptied(target) && target.write(file) == file.size() && target.flush() &&
+        return emptied(target) && writeReleasing(target, file, a.impl().mapping.get()) &&
                bool(verifiedCopy(Origin::SourceObjects));
     };
     if (packer) {

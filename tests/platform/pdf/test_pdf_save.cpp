@@ -667,14 +667,16 @@ private slots:
     // reads the copy too.
     void copyWithAPageMoreForOtherReadersIsRefused() {
         auto file = [](const QByteArray& kids, int count) {
-            QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                      "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) +
-                                          " /MediaBox [0 0 300 200] /Resources << /Font << /F1 << /Type /Font "
-                                          "/Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"};
+            QList<QByteArray> objects{
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) +
+                    " /MediaBox [0 0 300 200] /Resources << /Font << /F1 << /Type /Font "
+                    "/Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"};
             for (int i = 0; i < 3; ++i)
                 objects << "<< /Type /Page /Parent 2 0 R /Contents " + QByteArray::number(6 + i) + " 0 R >>";
             for (int i = 0; i < 3; ++i) {
-                const QByteArray ops = "BT /F1 14 Tf 20 150 Td (Leaf " + QByteArray::number(i + 1) + ") Tj ET";
+                const QByteArray ops =
+                    "BT /F1 14 Tf 20 150 Td (Leaf " + QByteArray::number(i + 1) + ") Tj ET";
                 objects << "<< /Length " + QByteArray::number(ops.size()) + " >>\nstream\n" + ops +
                                "\nendstream";
             }
