@@ -290,7 +290,8 @@ std::vector<std::pair<QString, QString>> writeProducerFiles(QTemporaryDir& dir) 
         }
         text.close();
         const QString profile = "-env:UserInstallation=file://" + dir.filePath("libreoffice-profile");
-        if (tool("soffice", {profile, "--headless", "--convert-to", "pdf", "--outdir", dir.path(), text.fileName()}) &&
+        if (tool("soffice",
+                 {profile, "--headless", "--convert-to", "pdf", "--outdir", dir.path(), text.fileName()}) &&
             QFileInfo::exists(dir.filePath("libreoffice.pdf")))
             files.emplace_back(dir.filePath("libreoffice.pdf"), "LibreOffice's export of a long text");
     }
@@ -299,7 +300,8 @@ std::vector<std::pair<QString, QString>> writeProducerFiles(QTemporaryDir& dir) 
         tool("pdftocairo", {"-pdf", manual, dir.filePath("cairo.pdf")}))
         files.emplace_back(dir.filePath("cairo.pdf"), "cairo's rewrite of gnuplot.pdf (pdftocairo)");
     if (files.size() < 2)
-        std::printf("soffice (libreoffice-writer) or pdftocairo with gnuplot-doc is missing: fewer producers\n\n");
+        std::printf(
+            "soffice (libreoffice-writer) or pdftocairo with gnuplot-doc is missing: fewer producers\n\n");
     return files;
 }
 
@@ -497,6 +499,9 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
     const double thumbScale = kThumbWidth / doc->geometry(0).value().displaySize().width();
     row("in process: thumbnail per page (120 px) / plain MuPDF", everyPage(thumbScale), rendered);
 
+    // The saves in process write the whole document anew, as after any edit: one saved as it was read is
+    // its file's bytes, checked.
+    doc->setInfoValue(QStringLiteral("Title"), QStringLiteral("Saved anew"));
     qsizetype ours = 0, plainSize = 0;
     QString failure;
     auto checkedSave = [&] {
@@ -521,6 +526,7 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
                     return false;
                 if (opened.value()->isLocked())
                     opened.value()->authenticate(password);
+                opened.value()->setInfoValue(QStringLiteral("Title"), QStringLiteral("Saved anew"));
                 auto saved = opened.value()->save();
                 return saved.ok();
             },
@@ -597,14 +603,14 @@ int main(int argc, char** argv) {
     QStringList paths = app.arguments().mid(1);
     if (paths.isEmpty()) {
         const QString generated = dir.filePath("generated.pdf");
-        // Written through the layer once so every side reads a compressed, well-formed file.
+        // Written anew through the layer once so every side reads a compressed, well-formed file.
+        auto made = Document::open(
+                        fixtures::makeTextPdf(kGeneratedPages, "The quick brown fox jumps over the lazy dog"))
+                        .value();
+        made->setInfoValue(QStringLiteral("Title"), QStringLiteral("Generated"));
         QFile out(generated);
         out.open(QIODevice::WriteOnly);
-        out.write(Document::open(
-                      fixtures::makeTextPdf(kGeneratedPages, "The quick brown fox jumps over the lazy dog"))
-                      .value()
-                      ->save()
-                      .value());
+        out.write(made->save().value());
         out.close();
         paths << generated;
         const QString longFile = dir.filePath("long.pdf");
