@@ -13,8 +13,9 @@
 // target) runs beside `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare rewrite, write the
 // file), with the wall time, processor time and peak resident memory of each and the wall time's ratio to
 // mutool's, what a save costs the user beside it. Without arguments every figure is also taken on the real
-// manuals of Debian's documentation packages that are installed, and the save as processes on a file of 52
-// pages of large pictures made here; and, once, what starting and ending each process costs without work.
+// manuals of Debian's documentation packages that are installed, and the save as processes on files of
+// LibreOffice and cairo and a file of 52 pages of large pictures made here; and, once, what starting and
+// ending each process costs without work.
 #include "../support/ProcessorTime.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
@@ -223,11 +224,12 @@ void compareStarts(int rounds) {
 }
 
 // Zepla's save as the application saves (open, save into a file beside the target, read it back and check it,
-// replace the target) beside plain `mutool clean -gz` and `qpdf --object-streams=generate` (open, bare
-// rewrite, write the file), each a process of its own with nothing added, in alternating order after a
-// warm-up: medians of wall time, of processor time and of peak resident memory, and the wall and processor
-// ratios to mutool's. The read-back makes unlike work, so the ratios say what saving costs the user beside
-// mutool, not what the same work costs.
+// sync it to disk, replace the target) beside plain `mutool clean -gz` and `qpdf --object-streams=generate`
+// (open, bare rewrite, write the file, no sync), each a process of its own with nothing added, in alternating
+// order after a warm-up: medians of wall time, of processor time and of peak resident memory, and the wall
+// and processor ratios to mutool's. Zepla's save runs twice: of the document as it was read, and after an
+// edit (its title set), which writes the whole file anew as any edit does. The read-back and the sync make
+// unlike work, so the ratios say what saving costs the user beside mutool, not what the same work costs.
 void compareAsProcesses(const QString& path, const QString& password, QTemporaryDir& dir, int rounds) {
     const QString saveTool = QCoreApplication::applicationDirPath() + "/bench_pdf_save_tool";
     const QStringList pw = password.isEmpty() ? QStringList() : QStringList{"-p", password};
@@ -236,6 +238,8 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
     const std::vector<ProcessSide> sides{
         {"zepla: open, save with read-back, replace", saveTool,
          pw + QStringList{path, dir.filePath("ours.pdf")}, dir.filePath("ours.pdf")},
+        {"zepla: the same after an edit", saveTool,
+         pw + QStringList{"--edited", path, dir.filePath("edited.pdf")}, dir.filePath("edited.pdf")},
         {"mutool clean -gz", "mutool",
          QStringList{"clean"} + pw + QStringList{"-gz", path, dir.filePath("clean.pdf")},
          dir.filePath("clean.pdf")},
@@ -257,8 +261,8 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
                 qPrintable(loadAverage()));
     std::printf("  %-44s %10s %10s %14s %14s %10s %12s\n", "", "wall", "processor", "wall x mutool",
                 "proc x mutool", "peak RSS", "bytes");
-    const double mutoolWall = medianOfSide(1, &ProcessRun::wallMs);
-    const double mutoolProcessor = medianOfSide(1, &ProcessRun::processorMs);
+    const double mutoolWall = medianOfSide(2, &ProcessRun::wallMs);
+    const double mutoolProcessor = medianOfSide(2, &ProcessRun::processorMs);
     auto ratio = [](double ours, double peer) { return peer > 0 && ours > 0 ? ours / peer : 0.0; };
     for (std::size_t i = 0; i < sides.size(); ++i) {
         const double wall = medianOfSide(i, &ProcessRun::wallMs);
@@ -268,6 +272,37 @@ void compareAsProcesses(const QString& path, const QString& password, QTemporary
                     medianOfSide(i, &ProcessRun::peakMb), fileSize(sides[i].copy));
     }
     std::printf("\n");
+}
+
+// Files of two other producers, made here where their programs are installed: LibreOffice's PDF export of a
+// long text, and cairo's (pdftocairo) rewrite of gnuplot's manual. Each with what it is called.
+std::vector<std::pair<QString, QString>> writeProducerFiles(QTemporaryDir& dir) {
+    std::vector<std::pair<QString, QString>> files;
+    QFile text(dir.filePath("libreoffice.txt"));
+    if (!QStandardPaths::findExecutable("soffice").isEmpty() && text.open(QIODevice::WriteOnly)) {
+        std::mt19937 random(20261213);
+        const char* const words[] = {"the", "page", "save", "reader", "object", "stream", "font", "copy"};
+        for (int paragraph = 0; paragraph < 2000; ++paragraph) {
+            QByteArray line;
+            for (int word = 0; word < 60; ++word)
+                line += QByteArray(words[random() % std::size(words)]) + ' ';
+            text.write(line + "\n\n");
+        }
+        text.close();
+        const QString profile = "-env:UserInstallation=file://" + dir.filePath("libreoffice-profile");
+        if (tool("soffice",
+                 {profile, "--headless", "--convert-to", "pdf", "--outdir", dir.path(), text.fileName()}) &&
+            QFileInfo::exists(dir.filePath("libreoffice.pdf")))
+            files.emplace_back(dir.filePath("libreoffice.pdf"), "LibreOffice's export of a long text");
+    }
+    const QString manual = kRealManuals[1];
+    if (!QStandardPaths::findExecutable("pdftocairo").isEmpty() && QFileInfo::exists(manual) &&
+        tool("pdftocairo", {"-pdf", manual, dir.filePath("cairo.pdf")}))
+        files.emplace_back(dir.filePath("cairo.pdf"), "cairo's rewrite of gnuplot.pdf (pdftocairo)");
+    if (files.size() < 2)
+        std::printf(
+            "soffice (libreoffice-writer) or pdftocairo with gnuplot-doc is missing: fewer producers\n\n");
+    return files;
 }
 
 // The manual's pages over and over until there are `kLongPages`, written by qpdf without object streams.
@@ -464,6 +499,9 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
     const double thumbScale = kThumbWidth / doc->geometry(0).value().displaySize().width();
     row("in process: thumbnail per page (120 px) / plain MuPDF", everyPage(thumbScale), rendered);
 
+    // The saves in process write the whole document anew, as after any edit: one saved as it was read is
+    // its file's bytes, checked.
+    doc->setInfoValue(QStringLiteral("Title"), QStringLiteral("Saved anew"));
     qsizetype ours = 0, plainSize = 0;
     QString failure;
     auto checkedSave = [&] {
@@ -488,6 +526,7 @@ void benchmark(const QString& path, const QString& password, QTemporaryDir& dir)
                     return false;
                 if (opened.value()->isLocked())
                     opened.value()->authenticate(password);
+                opened.value()->setInfoValue(QStringLiteral("Title"), QStringLiteral("Saved anew"));
                 auto saved = opened.value()->save();
                 return saved.ok();
             },
@@ -564,14 +603,14 @@ int main(int argc, char** argv) {
     QStringList paths = app.arguments().mid(1);
     if (paths.isEmpty()) {
         const QString generated = dir.filePath("generated.pdf");
-        // Written through the layer once so every side reads a compressed, well-formed file.
+        // Written anew through the layer once so every side reads a compressed, well-formed file.
+        auto made = Document::open(
+                        fixtures::makeTextPdf(kGeneratedPages, "The quick brown fox jumps over the lazy dog"))
+                        .value();
+        made->setInfoValue(QStringLiteral("Title"), QStringLiteral("Generated"));
         QFile out(generated);
         out.open(QIODevice::WriteOnly);
-        out.write(Document::open(
-                      fixtures::makeTextPdf(kGeneratedPages, "The quick brown fox jumps over the lazy dog"))
-                      .value()
-                      ->save()
-                      .value());
+        out.write(made->save().value());
         out.close();
         paths << generated;
         const QString longFile = dir.filePath("long.pdf");
@@ -594,6 +633,11 @@ int main(int argc, char** argv) {
             benchmark(manual, password, dir);
         else
             std::printf("%s is missing: it is not measured\n\n", manual);
+    }
+    // Files of other producers, saved as the application saves them.
+    for (const auto& [file, producer] : writeProducerFiles(dir)) {
+        std::printf("%s, %lld bytes: save\n", qPrintable(producer), fileSize(file));
+        compareAsProcesses(file, password, dir, kProcessRounds);
     }
     // A file of large pictures, saved as the application saves it.
     const QString pictures = dir.filePath("pictures.pdf");

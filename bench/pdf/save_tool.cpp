@@ -1,6 +1,7 @@
 // The process side of the save comparison: reads a PDF and saves it as the application does, through the PDF
 // layer into a file that replaces the target once the copy is read back and checked, like
-// `mutool clean -gz in out` does its bare write.
+// `mutool clean -gz in out` does its bare write. With --edited the document's title is set first, so that the
+// whole file is written anew as after any edit; without it the document is saved as it was read.
 #include "pdf/PdfDocument.h"
 
 #include <QSaveFile>
@@ -10,13 +11,20 @@
 
 int main(int argc, char** argv) {
     QString password;
-    if (argc == 5 && std::strcmp(argv[1], "-p") == 0) {
-        password = QString::fromLocal8Bit(argv[2]);
-        argv += 2;
-        argc -= 2;
+    bool edited = false;
+    for (; argc > 3; --argc, ++argv) {
+        if (std::strcmp(argv[1], "--edited") == 0) {
+            edited = true;
+        } else if (std::strcmp(argv[1], "-p") == 0 && argc > 4) {
+            password = QString::fromLocal8Bit(argv[2]);
+            --argc;
+            ++argv;
+        } else {
+            break;
+        }
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_pdf_save_tool [-p PASSWORD] in.pdf out.pdf\n");
+        std::fprintf(stderr, "usage: bench_pdf_save_tool [-p PASSWORD] [--edited] in.pdf out.pdf\n");
         return 2;
     }
     auto document = zepla::pdf::Document::openFile(QString::fromLocal8Bit(argv[1]));
@@ -26,6 +34,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the password is wrong\n");
         return 1;
     }
+    if (edited && !document.value()->setInfoValue(QStringLiteral("Title"), QStringLiteral("Saved anew")))
+        return 1;
     QSaveFile out(QString::fromLocal8Bit(argv[2]));
     if (!out.open(QIODevice::WriteOnly))
         return 1;

@@ -55,12 +55,12 @@ constexpr qsizetype kSample = 4096;
 class Deflater {
     static constexpr int windowBits = 15;
     static constexpr int memoryLevel = 8;
-    static constexpr int level = 4;
+    static constexpr int level = 1;
 
 public:
-    // A file that came with object streams was usually packed at zlib's best level (pdfTeX packs at 9), and
-    // a save of it unchanged must not come out larger: long streams at a middle level get there at a
-    // fraction of the best level's time.
+    // zlib's fastest level: on the real manuals it makes copies 0.3-2.1% larger than its middle level 4 did,
+    // for 4-12% less processor time in the whole save. A save that changed nothing writes the file itself
+    // (PdfSave.cpp), so no copy packed here needs to match a file packed at zlib's best level.
     Deflater() {
         m_ready =
             deflateInit2(&m_stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;

@@ -795,20 +795,66 @@ bool emptied(QFileDevice& file) {
     return file.resize(0) && file.seek(0);
 }
 
-// Whether all of `from` (mapped as `mapped`) went into `file`: copied by the system where it can, else
-// through the mapping, whose pages are given back as they are copied.
-bool copyInto(QFileDevice& file, QFileDevice& from, const MappedFile& mapped) {
-    const QByteArray& bytes = mapped.bytes();
-    if (appendFileRange(file, from.handle(), 0, bytes.size()))
-        return true;
+// Whether all of `bytes` went into `file` and were handed to the disk as they went, the pages of `mapped`
+// (which `bytes` are a view of, where given) given back as they are copied.
+bool writeReleasing(QFileDevice& file, const QByteArray& bytes, const MappedFile* mapped) {
+    WriteBack writeBack(file);
     constexpr qsizetype chunk = 32 * 1024 * 1024;
     for (qsizetype at = 0; at < bytes.size(); at += chunk) {
         const qsizetype n = std::min(chunk, bytes.size() - at);
         if (file.write(bytes.constData() + at, n) != n)
             return false;
-        mapped.release();
+        writeBack.appended();
+        if (mapped)
+            mapped->release();
     }
-    return true;
+    return file.flush();
+}
+
+Error targetFailed(const QFileDevice& target) {
+    return Error{Error::Kind::Failed,
+                 QStringLiteral("The document could not be written: %1").arg(target.errorString())};
+}
+
+// Reads back what `target` holds and checks it against `expected`.
+Status verifyTarget(QFileDevice& target, const QByteArray& password, Expected& expected, Origin origin) {
+    const auto copy = readBack(target);
+    if (!copy)
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("The document could not be written: %1").arg(copy.error().message)};
+    // A large copy goes to the disk while it is checked, so that committing it waits for little. A small one
+    // is on the disk within a millisecond or two of the commit's own sync: a thread to sync it beside the
+    // check costs about as much, and more on a busy machine, where the thread waits to be scheduled.
+    std::future<void> synced;
+    if (copy.value()->bytes().size() >= kSyncBesideFrom)
+        synced = std::async(std::launch::async, [fd = target.handle()] { ::fdatasync(fd); });
+    Status verified = verifyWritten(copy.value()->bytes(), password, expected, origin);
+    copy.value()->release();
+    return verified;
+}
+
+// A document still as its file holds it, read without damage, is saved as that file, byte for byte, once the
+// file passes the check every copy must pass: writing it anew would cost a whole write to give the same
+// document. Not a protected file: a copy written anew gives it the file identifier its protection needs where
+// the file has lost it, and shows damage to its protection that only writing finds. False where the file is
+// not saved so; `target` is then to be emptied for a copy written anew.
+bool savedAsTheFile(const Access& a, QFileDevice& target, const SaveOptions& options) {
+    if (!unchangedFromFile(a, options) || isEncryptedFile(a.ctx, a.doc()))
+        return false;
+    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options), NamedContents(a).named());
+    // Content that could not be read whole, or only through qpdf's reading, is damage the file keeps.
+    if (expected.independentlyRead || std::any_of(expected.yields.begin(), expected.yields.end(),
+                                                  [](const auto& yield) { return bool(yield); }))
+        return false;
+    return writeReleasing(target, a.impl().fileBytes, a.impl().mapping.get()) &&
+           verifyTarget(target, copyPassword(a, options), expected, Origin::SourceObjects);
+}
+
+// Whether all of `from` (mapped as `mapped`) went into `file`: copied by the system where it can, else
+// through the mapping, whose pages are given back as they are copied.
+bool copyInto(QFileDevice& file, QFileDevice& from, const MappedFile& mapped) {
+    return appendFileRange(file, from.handle(), 0, mapped.bytes().size()) ||
+           writeReleasing(file, mapped.bytes(), &mapped);
 }
 
 // qpdf's reading of the file a document was read from, made on a thread of its own beside the first write and
@@ -894,6 +940,10 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         mendStreamLengths(a.ctx, a.doc(), a.impl().fileBytes, a.impl().mapping.get()))
         a.impl().readingMended = true;
     drawEveryFieldAppearance(a);
+    if (savedAsTheFile(a, target, options))
+        return {};
+    if (target.size() > 0 && !emptied(target))
+        return targetFailed(target);
 
     pdf_write_options opts = pdf_default_write_options;
     opts.do_garbage = 1; // drops unreachable objects; higher levels renumber the live document
@@ -1049,41 +1099,23 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     }
     const QByteArray password = copyPassword(a, options);
     Expected expected = expectationOf(a, options, std::move(carried), named.named());
-    // Reads back what `target` holds and checks it.
-    auto verifiedCopy = [&](Origin origin) -> Status {
-        const auto copy = readBack(target);
-        if (!copy)
-            return Error{Error::Kind::Failed,
-                         QStringLiteral("The document could not be written: %1").arg(copy.error().message)};
-        // A large copy goes to the disk while it is checked, so that committing it waits for little. A small
-        // one is on the disk within a millisecond or two of the commit's own sync: a thread to sync it beside
-        // the check costs about as much, and more on a busy machine, where the thread waits to be scheduled.
-        std::future<void> synced;
-        if (copy.value()->bytes().size() >= kSyncBesideFrom)
-            synced = std::async(std::launch::async, [fd = target.handle()] { ::fdatasync(fd); });
-        Status verified = verifyWritten(copy.value()->bytes(), password, expected, origin);
-        copy.value()->release();
-        return verified;
-    };
-    // A save that changed nothing must not come out larger than the file: packed anew at a middle level, a
-    // small file that was packed at zlib's best gains some bytes. The file itself, checked like any copy,
-    // then takes the copy's place. False when it could not, the packed copy gone.
+    auto verifiedCopy = [&](Origin origin) { return verifyTarget(target, password, expected, origin); };
+    // A save that changed nothing but was written anew all the same (a protected file, or one whose reading
+    // shows damage) must not come out larger than the file: packed anew, a small file that was packed at
+    // zlib's best gains some bytes. The file itself, checked like any copy, then takes the copy's place.
+    // False when it could not, the packed copy gone.
     auto fileWhereSmaller = [&] {
         const QByteArray& file = a.impl().fileBytes;
         if (!unchangedFromFile(a, options) || file.size() >= target.size())
             return true;
-        return emptied(target) && target.write(file) == file.size() && target.flush() &&
+        return emptied(target) && writeReleasing(target, file, a.impl().mapping.get()) &&
                bool(verifiedCopy(Origin::SourceObjects));
-    };
-    auto failed = [&] {
-        return Error{Error::Kind::Failed,
-                     QStringLiteral("The document could not be written: %1").arg(target.errorString())};
     };
     if (packer) {
         if (packer->packed() && target.flush() && verifiedCopy(Origin::SourceObjects) && fileWhereSmaller())
             return {};
         if (!emptied(target))
-            return failed();
+            return targetFailed(target);
         // The document is as it was for the first write: the copy written now meets the same expectation.
         if (Status again = straightIntoTarget(); !again)
             return again.error();
@@ -1093,7 +1125,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
             verifiedCopy(Origin::Unknown) && fileWhereSmaller())
             return {};
         if (!emptied(target) || !copyInto(target, *scratch, *firstWrite))
-            return failed();
+            return targetFailed(target);
     }
     if (Status verified = verifiedCopy(Origin::SourceObjects); !verified) {
         // A protected file that MuPDF repaired (its object streams or its /Encrypt damaged) reads well, yet

@@ -311,6 +311,7 @@ private slots:
             d = openOrFail(d->save(SaveOptions{SaveOptions::Encryption::Aes256, password, "owner"}).value());
             QVERIFY(d->authenticate(password));
         }
+        QVERIFY(d->setInfoValue("Title", "Everywhere").ok()); // written anew, as after any edit
         const QByteArray saved = d->save().value();
         QVERIFY(d->verifyCopy(saved).ok()); // every page loaded from the packed objects
         const QString path = write("everywhere.pdf", saved);
@@ -456,6 +457,36 @@ private slots:
         QCOMPARE(edited->infoValue("Title"), QStringLiteral("Edited"));
     }
 
+    // A document saved as it was read, from a file read without damage, is saved as that file, byte for byte
+    // (its objects not packed anew), once the file passes the check; a protected one is written anew and
+    // keeps its protection. An edit is written.
+    void unchangedSaveIsTheFileItself() {
+        const QByteArray original = fixtures::makeTextPdf(40, QString::fromLatin1(kUniqueWord));
+        auto d = openOrFail(original);
+        QCOMPARE(d->save().value(), original);
+        QTemporaryDir dir;
+        QSaveFile file(dir.filePath("same.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(d->saveInto(file).ok());
+        QVERIFY(file.commit());
+        QFile same(dir.filePath("same.pdf"));
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), original);
+
+        const QByteArray protectedFile =
+            d->save(SaveOptions{SaveOptions::Encryption::Aes256, "pw", "owner"}).value();
+        auto locked = openOrFail(protectedFile);
+        QVERIFY(locked->authenticate("pw"));
+        const QByteArray again = locked->save().value();
+        QVERIFY(again != protectedFile);
+        QVERIFY(openOrFail(again)->isLocked());
+
+        QVERIFY(d->setInfoValue("Title", "Edited").ok());
+        const QByteArray edited = d->save().value();
+        QVERIFY(edited != original);
+        QCOMPARE(openOrFail(edited)->infoValue("Title"), QStringLiteral("Edited"));
+    }
+
     // A file without pages opens in no reader: a document read from a file whose every page was taken out is
     // not written, whatever the encryption asked for, and putting a page back makes it savable again.
     void documentWithoutPagesIsNotSaved() {
@@ -503,6 +534,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("saved.pdf");
         auto d = openOrFail(original);
+        QVERIFY(d->setInfoValue("Title", "Saved").ok()); // written anew, as after any edit
         QSaveFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(d->saveInto(file, options).ok());
@@ -582,13 +614,24 @@ private slots:
 
     void repeatedOrLoopingKidsAreSavedOnce() {
         QFETCH(QList<QByteArray>, tree);
-        auto content = [](const QByteArray& words) {
-            const QByteArray ops = "BT /F1 14 Tf 20 150 Td (" + words + ") Tj ET";
+        auto content = [](const QByteArray& words, const QByteArray& more = {}) {
+            const QByteArray ops = "BT /F1 14 Tf 20 150 Td (" + words + ") Tj ET" + more;
             return "<< /Length " + QByteArray::number(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
         };
+        // Page two (object 4) has resources of its own, unlike what the tree hands down: its font and its
+        // picture, which the last object holds.
+        const int picture = 10 + int(tree.size()) - 4;
+        tree[2].replace("/Contents 7 0 R",
+                        "/Contents 7 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
+                        "/Courier >> >> /XObject << /Im1 " +
+                            QByteArray::number(picture) + " 0 R >> >>");
         QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
-        objects << tree.mid(0, 4) << content("Page one") << content("Page two") << content("Page three")
-                << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" << tree.mid(4);
+        objects << tree.mid(0, 4) << content("Page one")
+                << content("Page two", " q 40 0 0 40 200 20 cm /Im1 Do Q") << content("Page three")
+                << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" << tree.mid(4)
+                << "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                   "/BitsPerComponent 8 /Length 4 >>\nstream\n\x10\xf0\xf0\x10\nendstream";
+        QCOMPARE(objects.size(), picture);
         const QByteArray bytes = fixtures::assemblePdf(objects);
         QVERIFY(run("pdftotext", {write("tree.pdf", bytes), "-"}).out.contains("Page three"));
         auto d = openOrFail(bytes);
@@ -606,6 +649,50 @@ private slots:
         const QString info = QString::fromUtf8(run("pdfinfo", {"-f", "2", "-l", "2", copy}).out);
         const QString rotation = tree.size() == 5 ? "90" : "0";
         QVERIFY2(info.contains(QRegularExpression("rot:\\s+" + rotation + "\\b")), qPrintable(info));
+        // Each page draws with what it drew with in the file: page two with its own font and picture, the
+        // others with what they inherit.
+        for (const char* page : {"1", "2", "3"}) {
+            const QByteArray fonts = run("pdffonts", {"-f", page, "-l", page, copy}).out;
+            const bool own = QByteArray(page) == "2";
+            QVERIFY2(fonts.contains("Courier") == own && fonts.contains("Helvetica") == !own,
+                     qPrintable(QString("page %1: %2").arg(page, fonts)));
+            // Two lines of heading, then one line per picture.
+            const QByteArray pictures = run("pdfimages", {"-list", "-f", page, "-l", page, copy}).out;
+            QCOMPARE(pictures.trimmed().count('\n') - 1, own ? 1 : 0);
+        }
+    }
+
+    // A copy that MuPDF reads with the document's pages while qpdf reads one more (a page listed twice,
+    // which MuPDF takes once and qpdf twice) is refused where the file's reading shows damage, as qpdf then
+    // reads the copy too.
+    void copyWithAPageMoreForOtherReadersIsRefused() {
+        auto file = [](const QByteArray& kids, int count) {
+            QList<QByteArray> objects{
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) +
+                    " /MediaBox [0 0 300 200] /Resources << /Font << /F1 << /Type /Font "
+                    "/Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"};
+            for (int i = 0; i < 3; ++i)
+                objects << "<< /Type /Page /Parent 2 0 R /Contents " + QByteArray::number(6 + i) + " 0 R >>";
+            for (int i = 0; i < 3; ++i) {
+                const QByteArray ops =
+                    "BT /F1 14 Tf 20 150 Td (Leaf " + QByteArray::number(i + 1) + ") Tj ET";
+                objects << "<< /Length " + QByteArray::number(ops.size()) + " >>\nstream\n" + ops +
+                               "\nendstream";
+            }
+            return fixtures::assemblePdf(objects);
+        };
+        // The file's cross-reference is lost: MuPDF's reading of it is a repair.
+        auto d = openOrFail(file("3 0 R 4 0 R 5 0 R", 3).replace("startxref", "startxreg"));
+        QCOMPARE(d->pageCount(), 3);
+        QVERIFY2(d->verifyCopy(file("3 0 R 4 0 R 5 0 R", 3)).ok(), "the copy as it should be");
+        const QByteArray more = file("3 0 R 4 0 R 5 0 R 5 0 R", 4);
+        QCOMPARE(openOrFail(more)->pageCount(), 3);
+        QCOMPARE(run("qpdf", {"--show-npages", write("page more.pdf", more)}).out.trimmed(), QByteArray("4"));
+        const Status verified = d->verifyCopy(more);
+        QVERIFY(!verified.ok());
+        QCOMPARE(verified.error().message,
+                 QStringLiteral("Other readers find 4 pages in the saved copy instead of 3."));
     }
 
     void lockedDocumentDoesNotSave() {
