@@ -163,6 +163,11 @@ public:
         environment.insert("XDG_CONFIG_HOME", m_home.filePath(".config"));
         environment.insert("XDG_DATA_HOME", m_home.filePath(".local/share"));
         environment.insert("XDG_CACHE_HOME", m_home.filePath(".cache"));
+        // Where Zepla finds a running Zepla to hand its files to: none but this one.
+        QDir().mkpath(m_home.filePath("runtime"));
+        QFile::setPermissions(m_home.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
         if (zepla) {
             QDir().mkpath(m_home.filePath(".config/Zepla"));
             // A fresh profile asks once whether to be the default PDF reader; the user has answered.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -207,6 +208,51 @@ private slots:
         for (int page : before)
             QCOMPARE(page, 20);
         QTRY_VERIFY(after.count(19)); // the end of the page above, half a screen ahead
+    }
+
+    // Pages stand on whole pixels but are a fraction of one high: going to a page must not leave the page
+    // before it reaching into the view by that fraction, or a row of its tiles is drawn for nothing.
+    void goingToAPageShowsNothingOfThePageBefore() {
+        ShownView shown(open(fixtures::makeTextPdf(12)), 1.7, {700, 500});
+        PDFView& view = shown.view;
+        for (int page = 1; page < 8; ++page) {
+            view.goToPage(page);
+            QVERIFY2(view.pageRectInView(page - 1).bottom() <= 0, qPrintable(QString::number(page)));
+            QVERIFY(view.pageRectInView(page).top() > 0);
+        }
+    }
+
+    // Pages turned one after the other, each as soon as it is drawn (a key pressed quickly): only the pages
+    // turned to are drawn, and only what of them is on screen; the half screens beside them are drawn once
+    // the turns stop.
+    void pagesTurnedQuicklyDrawOnlyWhatIsOnScreen() {
+        // At 1.7 a page is two tiles wide and two high, of which a 700 by 500 view shows the first.
+        ShownView shown(open(fixtures::makeTextPdf(20)), 1.7, {700, 500});
+        PDFView& view = shown.view;
+        QVERIFY(QTest::qWaitFor([&] { return view.isRenderingIdle(); }, testsupport::hangGuardMs));
+        QElapsedTimer sinceTurn;
+        std::set<int> drawnAhead; // pages other than the current one whose tiles came within a press
+        int tiles = 0;
+        connect(&view, &PDFView::pageImageReady, this, [&](int page) {
+            ++tiles;
+            // A pause as long as between two presses of a key held down; a slower turn may ask ahead.
+            if (page != view.currentPageIndex() && sinceTurn.elapsed() < 100)
+                drawnAhead.insert(page);
+        });
+        int arrived = 0;
+        connect(&view, &PDFView::pageDrawn, this, [&](int page, bool complete) {
+            if (complete && page == view.currentPageIndex())
+                arrived = std::max(arrived, page);
+        });
+        for (int page = 1; page <= 10; ++page) {
+            sinceTurn.start();
+            view.goToNextPage();
+            QVERIFY(QTest::qWaitFor([&] { return arrived == page; }, testsupport::hangGuardMs));
+        }
+        QCOMPARE(drawnAhead, std::set<int>{});
+        QCOMPARE(tiles, 10); // the first tile of each page turned to
+        // At rest, the end of the page above is drawn ahead.
+        QTRY_VERIFY_WITH_TIMEOUT(view.isRenderingIdle() && tiles > 10, testsupport::hangGuardMs);
     }
 
     // The rest of a long document's page sizes are read while the view is shown only: a hidden view (its
