@@ -27,11 +27,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -113,6 +116,36 @@ QByteArray xdotool(const QStringList& arguments) {
     process.start(QStringLiteral("xdotool"), arguments);
     process.waitForFinished(30000);
     return process.readAllStandardOutput();
+}
+
+xcb_atom_t atom(xcb_connection_t* xcb, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : 0;
+    std::free(reply);
+    return value;
+}
+
+// Asks the window manager to take a window out of its maximized state, as a desktop's restore button does:
+// Zepla opens maximized, and a maximized window keeps its size.
+void unmaximize(std::uint32_t window) {
+    xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(xcb)) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom(xcb, "_NET_WM_STATE");
+        message.data.data32[0] = 0; // remove
+        message.data.data32[1] = atom(xcb, "_NET_WM_STATE_MAXIMIZED_VERT");
+        message.data.data32[2] = atom(xcb, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        message.data.data32[3] = 1; // from an application
+        xcb_send_event(xcb, 0, xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(xcb);
+    }
+    xcb_disconnect(xcb);
 }
 
 QImage grab(std::uint32_t window) {
@@ -197,9 +230,20 @@ public:
         if (m_window == 0)
             fail(QStringLiteral("%1 showed no window").arg(program));
         const QString window = QString::number(m_window);
-        xdotool({"windowsize", "--sync", window, QString::number(windowSize.width()),
-                 QString::number(windowSize.height())});
-        xdotool({"windowmove", "--sync", window, "0", "0"});
+        // The window manager may take a while to let a window go of its maximized state.
+        const QByteArray size = QByteArray("WIDTH=") + QByteArray::number(windowSize.width()) +
+                                "\nHEIGHT=" + QByteArray::number(windowSize.height()) + "\n";
+        for (int attempt = 0;
+             attempt < 10 && !xdotool({"getwindowgeometry", "--shell", window}).contains(size); ++attempt) {
+            unmaximize(m_window);
+            pause(300);
+            xdotool({"windowsize", window, QString::number(windowSize.width()),
+                     QString::number(windowSize.height())});
+            xdotool({"windowmove", window, "0", "0"});
+            pause(300);
+        }
+        if (!xdotool({"getwindowgeometry", "--shell", window}).contains(size))
+            fail(QStringLiteral("%1's window did not take the size asked for").arg(program));
         xdotool({"windowactivate", "--sync", window});
         waitUntilIdle(pid(), 20000);
     }
