@@ -2,6 +2,7 @@
 // selecting and copying text with the mouse, links, form filling and rendering.
 #include "PdfFixtures.h"
 #include "pdfview/view/PDFView.h"
+#include "pdfview/view/TileBuffers.h"
 #include "pdfview/view/TileCache.h"
 
 #include "core/MemoryPressureMonitor.h"
@@ -561,6 +562,32 @@ private slots:
         // The view renders again when it next paints.
         QVERIFY(renderNow());
         QVERIFY(pdfview::TileCache::count() > 0);
+    }
+
+    // The pixel memory of the tiles the cache lets go is lent to the next tiles drawn (a tile of any size up
+    // to a whole one), and let go once drawing has stopped.
+    void tilePixelsAreLentOnAndLetGoAtRest() {
+        using pdfview::TileBuffers::kept;
+        pdfview::TileBuffers::release();
+        const uchar* lent = nullptr;
+        {
+            const QImage whole = pdfview::TileBuffers::make({1024, 1024}, QImage::Format_RGB888);
+            lent = whole.constBits();
+        }
+        QCOMPARE(kept(), 1);
+        QImage edge = pdfview::TileBuffers::make({297, 686}, QImage::Format_RGB888);
+        QCOMPARE(edge.constBits(), lent);
+        QCOMPARE(edge.bytesPerLine(), 892); // rows of whole 32-bit words
+        QCOMPARE(kept(), 0);
+        edge = QImage();
+        pdfview::TileBuffers::release();
+        QCOMPARE(kept(), 0);
+
+        ShownView shown(open(fixtures::makeTextPdf(2)));
+        QVERIFY(QTest::qWaitFor([&] { return shown.view.isRenderingIdle(); }, testsupport::hangGuardMs));
+        pdfview::TileCache::clear();
+        QVERIFY(kept() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(kept(), 0, testsupport::hangGuardMs);
     }
 
     void mixedPageSizesAreLaidOutExactly() {
