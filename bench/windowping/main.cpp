@@ -14,13 +14,7 @@
 // The assistant's search of a 2,415-page file for a word on no page, asked for by the service as a tool call,
 // comes next.
 //
-// Paging beside evince: 1,000 next-page presses (Ctrl+Down; evince's n), then 1,000 Page Down presses,
-// sent by xdotool as fast as a key held down repeats, through the manual repeated to 3,600 pages at fit
-// width with the thumbnail sidebar open, in both viewers by turns. For each run the round trips while the
-// presses come, how long xdotool takes to send them, and how long the window takes to read them all (until
-// a ping sent after the last press is answered).
-//
-// Usage: bench_windowping [manual.pdf] [save] [ocr] [redaction] [assistant] [scan] [paging] — the phases
+// Usage: bench_windowping [manual.pdf] [save] [ocr] [redaction] [assistant] [scan] — the phases
 // named, all when none is.
 #include "../support/ValgrindManual.h"
 #include "SampleAnswers.h"
@@ -52,11 +46,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QScreen>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -77,12 +67,6 @@ constexpr int redactionPages = 100;
 constexpr double goalMs = 50;
 constexpr qsizetype smallAnswerBytes = 5'000;
 constexpr qsizetype longAnswerBytes = 5'000'000;
-constexpr int pagingPages = 3600;
-constexpr int pagePresses = 1000;
-constexpr int pagingPairs = 3;
-// xdotool's pause between presses: a key held down on a quick desktop, faster than a page can be drawn.
-constexpr int pressDelayMs = 4;
-const QSize pagingWindow(1400, 900);
 
 void write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -421,183 +405,6 @@ void measureAssistant(WindowPinger& pinger, app::DocumentController& controller,
     ask("next question after the 5 MB answer", QString::number(smallAnswerBytes), false);
 }
 
-// Runs xdotool with these arguments until it ends; its output.
-QByteArray xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    waitFor([&] { return process.state() == QProcess::NotRunning; });
-    return process.readAllStandardOutput();
-}
-
-struct Paging {
-    double sentSeconds =
-        0; // xdotool's own time to send the presses: a chord with Ctrl takes it twice as long
-    double takenInSeconds = 0; // from the first press until the window has read the last
-    WindowPinger::Figures figures;
-};
-
-// Presses `key` `pagePresses` times into the window, made active first, while pinging it. The presses count
-// as taken in once a ping sent after the last of them is answered: the window has read them all by then.
-Paging pressPages(WindowPinger& pinger, std::uint32_t window, const QString& key) {
-    xdotool({"windowactivate", "--sync", QString::number(window)});
-    pinger.start(window);
-    pause(300);
-    const auto start = std::chrono::steady_clock::now();
-    xdotool({"key", "--delay", QString::number(pressDelayMs), "--repeat", QString::number(pagePresses), key});
-    const auto pressed = std::chrono::steady_clock::now();
-    waitFor([&] { return pinger.lastAnswer().sent > pressed; });
-    const auto takenIn = pinger.lastAnswer().answered;
-    pause(300);
-    return {std::chrono::duration<double>(pressed - start).count(),
-            std::chrono::duration<double>(takenIn - start).count(), pinger.stop()};
-}
-
-void reportPaging(const QString& what, const Paging& paging, const QString& where) {
-    const WindowPinger::Figures& f = paging.figures;
-    std::printf("%-26s sent in %4.1f s  taken in %5.1f s  median %5.1f ms  p99 %6.1f ms  worst %7.1f ms  %4d "
-                "over %.0f ms  load %s  %s\n",
-                qPrintable(what), paging.sentSeconds, paging.takenInSeconds, f.medianMs, f.p99Ms, f.worstMs,
-                f.over50Ms, goalMs, loadAverage().constData(), qPrintable(where));
-    std::fflush(stdout);
-}
-
-// Zepla: the file in a window of the size evince gets, fit to width, the sidebar as a fresh profile shows
-// it (open); the presses go to the PDF view. Closes the window afterwards.
-Paging pageZepla(WindowPinger& pinger, app::DocumentController& controller, const QString& path,
-                 const QString& key, int* reached) {
-    app::DocumentWindow* window = open(controller, path);
-    window->resize(pagingWindow);
-    ui::PDFEditorWorkspaceView& workspace = workspaceOf(window);
-    if (!workspace.showThumbnails() || !workspace.sidebar() || !workspace.sidebar()->isVisible())
-        qFatal("the sidebar is not open");
-    workspace.pdfView()->setFocus();
-    pause(500);
-    static_cast<TimedApplication*>(QCoreApplication::instance())->takeLongest();
-    const Paging paging = pressPages(pinger, std::uint32_t(window->winId()), key);
-    *reached = workspace.pdfView()->currentPageIndex();
-    bool closed = false;
-    window->requestClose([&](bool c) { closed = c; });
-    waitFor([&] { return closed; });
-    return paging;
-}
-
-// Whether evince's thumbnail sidebar shows: the current page's thumbnail is marked in the selection's
-// blue, at the window's left edge where the page itself leaves a white margin.
-bool evinceShowsThumbnails(std::uint32_t window) {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
-    int blue = 0;
-    for (int y = 40; y < shot.height() - 40; y += 2)
-        for (int x = 4; x < std::min(120, shot.width()); x += 2) {
-            const QColor c = shot.pixelColor(x, y);
-            blue += c.blue() > 180 && c.red() < 100 && c.green() > 90 && c.green() < 170 ? 1 : 0;
-        }
-    return blue > 200;
-}
-
-// Evince with a profile of its own that opens documents at fit width with the thumbnails in the sidebar.
-// It hides the sidebar in a window as narrow as the one it opens with; F9 shows it once the window has
-// the size Zepla's has, and the screen says when it does. Ends evince afterwards.
-Paging pageEvince(WindowPinger& pinger, const QString& evince, const QString& path, const QString& key) {
-    QTemporaryDir home;
-    const QString settings = home.filePath(".config/glib-2.0/settings");
-    QDir().mkpath(settings);
-    write(settings + "/keyfile", "[org/gnome/evince/default]\nshow-sidebar=true\nsidebar-page='thumbnails'\n"
-                                 "sizing-mode='fit-width'\n");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_CONFIG_HOME", home.filePath(".config"));
-    environment.insert("XDG_DATA_HOME", home.filePath(".local/share"));
-    environment.insert("XDG_CACHE_HOME", home.filePath(".cache"));
-    environment.insert("GSETTINGS_BACKEND", "keyfile");
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(evince, {path});
-    QByteArray found;
-    QElapsedTimer searching;
-    searching.start();
-    while (found.trimmed().isEmpty() && process.state() != QProcess::NotRunning &&
-           searching.elapsed() < 120000) {
-        pause(200);
-        found = xdotool({"search", "--onlyvisible", "--pid", QString::number(process.processId()), "--name",
-                         QRegularExpression::escape(QFileInfo(path).fileName())});
-    }
-    const QString window = QString::fromLatin1(found.trimmed().split('\n').first());
-    if (window.isEmpty())
-        qFatal("evince showed no window");
-    xdotool({"windowsize", "--sync", window, QString::number(pagingWindow.width()),
-             QString::number(pagingWindow.height())});
-    xdotool({"windowmove", "--sync", window, "0", "0"});
-    xdotool({"windowactivate", "--sync", window});
-    pause(3000); // the rest of what follows an open, as for Zepla
-    for (int attempt = 0; attempt < 5 && !evinceShowsThumbnails(window.toUInt()); ++attempt) {
-        xdotool({"key", "F9"});
-        pause(1500);
-    }
-    if (!evinceShowsThumbnails(window.toUInt()))
-        qFatal("evince does not show its thumbnails");
-    const Paging paging = pressPages(pinger, window.toUInt(), key);
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    return paging;
-}
-
-// Both viewers by turns on copies of one file (so that neither remembers a page), each key in turn.
-void measurePaging(WindowPinger& pinger, app::DocumentController& controller, pdf::Document& manual,
-                   const QTemporaryDir& dir) {
-    const QByteArray file = longFile(manual, pagingPages);
-    const QString evince = QStandardPaths::findExecutable(QStringLiteral("evince"));
-    if (evince.isEmpty())
-        std::printf("evince is not installed: Zepla alone\n");
-    struct Key {
-        const char* name;
-        QString zepla, evince;
-    };
-    const Key keys[] = {{"next page", "ctrl+Down", "n"}, {"Page Down", "Next", "Next"}};
-    int run = 0;
-    for (const Key& key : keys) {
-        std::vector<double> zeplaTakenIn, zeplaLag, zeplaP99, evinceTakenIn, evinceLag, evinceP99;
-        for (int pair = 0; pair < pagingPairs; ++pair) {
-            const QString path = dir.filePath(QStringLiteral("paging-%1.pdf").arg(++run));
-            write(path, file);
-            int reached = -1;
-            const Paging z = pageZepla(pinger, controller, path, key.zepla, &reached);
-            reportPaging(QStringLiteral("zepla  %1 ×%2").arg(key.name).arg(pagePresses), z,
-                         QStringLiteral("at page %1").arg(reached + 1));
-            std::printf(
-                "    longest event of the UI thread: %s\n",
-                qPrintable(static_cast<TimedApplication*>(QCoreApplication::instance())->takeLongest()));
-            zeplaTakenIn.push_back(z.takenInSeconds);
-            zeplaLag.push_back(z.takenInSeconds - z.sentSeconds);
-            zeplaP99.push_back(z.figures.p99Ms);
-            if (evince.isEmpty())
-                continue;
-            const Paging e = pageEvince(pinger, evince, path, key.evince);
-            reportPaging(QStringLiteral("evince %1 ×%2").arg(key.name).arg(pagePresses), e, QString());
-            evinceTakenIn.push_back(e.takenInSeconds);
-            evinceLag.push_back(e.takenInSeconds - e.sentSeconds);
-            evinceP99.push_back(e.figures.p99Ms);
-        }
-        const auto range = [](std::vector<double> values) {
-            std::sort(values.begin(), values.end());
-            return values.empty()
-                       ? QStringLiteral("-")
-                       : QStringLiteral("%1–%2").arg(values.front(), 0, 'f', 1).arg(values.back(), 0, 'f', 1);
-        };
-        std::printf(
-            "%s: zepla p99 %s ms, taken in %s s (%s s after the last press); evince p99 %s ms, taken in "
-            "%s s (%s s after the last press)\n",
-            key.name, qPrintable(range(zeplaP99)), qPrintable(range(zeplaTakenIn)),
-            qPrintable(range(zeplaLag)), qPrintable(range(evinceP99)), qPrintable(range(evinceTakenIn)),
-            qPrintable(range(evinceLag)));
-        std::fflush(stdout);
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -615,7 +422,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(pinger.error()));
         return 1;
     }
-    const QStringList phaseNames{"save", "ocr", "redaction", "assistant", "scan", "paging"};
+    const QStringList phaseNames{"save", "ocr", "redaction", "assistant", "scan"};
     QStringList arguments = application.arguments();
     QStringList phases;
     for (const QString& name : phaseNames) {
@@ -704,9 +511,6 @@ int main(int argc, char** argv) {
         std::printf("    the answer shown: %s\n", qPrintable(assistant.turns().last().text.left(80)));
         std::fflush(stdout);
     }
-
-    if (runs("paging"))
-        measurePaging(pinger, controller, *manual, dir);
 
     for (app::DocumentWindow* window : controller.documents())
         window->undoManager().removeAllActions();

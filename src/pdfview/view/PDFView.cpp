@@ -26,6 +26,9 @@ constexpr int scrollStep = 40;  // pixels per arrow key
 constexpr int wheelNotch = 120; // pixels per notch of a mouse wheel
 constexpr int smoothScrollMs = 160;
 constexpr int frameMs = 16;
+// How long the view must rest after a page turn before the pages beside it are drawn ahead: longer than the
+// pause between two presses of a key held down or pressed quickly.
+constexpr int aheadAfterRestMs = 120;
 constexpr double zoomPerNotch = 1.1; // Ctrl+wheel: one notch zooms by a tenth
 const QColor selectionColor(164, 205, 255);
 const QColor pageShadowColor(0, 0, 0, 50);
@@ -70,6 +73,8 @@ PDFView::PDFView(QWidget* parent)
     m_catchUp.setSingleShot(true);
     m_catchUp.setInterval(frameMs);
     connect(&m_catchUp, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    m_rest.setSingleShot(true);
+    connect(&m_rest, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
 }
 
 // The tiles of a document no view shows any more would only wait in the cache to be pushed out.
@@ -358,6 +363,10 @@ void PDFView::goToPage(int index, std::optional<QPointF> pagePoint) {
     const QRectF page = m_layout.pageRect(index);
     double x = horizontalScrollBar()->value();
     double y = page.top() - (m_pageBreaks ? PageLayout::pageBreakGap : 0.0);
+    // Pages stand on whole pixels, but are a fraction of one high: the page before must not reach into the
+    // view by that fraction, which would have a row of its tiles drawn for a line no one sees.
+    if (index > 0)
+        y = std::max(y, std::ceil(m_layout.pageRect(index - 1).bottom() - 1e-6));
     if (pagePoint) {
         const QPointF target = pageToViewTransform(index).map(*pagePoint) + scrollOffset();
         y = target.y();
@@ -510,7 +519,7 @@ int PDFView::scaleKey() const {
 }
 
 bool PDFView::isRenderingIdle() const {
-    return m_renderer->isIdle() && !m_catchUp.isActive();
+    return m_renderer->isIdle() && !m_catchUp.isActive() && !m_rest.isActive();
 }
 
 void PDFView::paintEvent(QPaintEvent* event) {
@@ -557,10 +566,16 @@ void PDFView::paintEvent(QPaintEvent* event) {
     // Half a screen beyond each edge is drawn ahead of time, so scrolling finds it ready; but only once what
     // is on screen is all there. Newer requests are drawn first, so asking ahead at once would put the pages
     // beside the screen before the one on it; and a view paged faster than it can draw (a key held down)
-    // would record and draw pages beside each page it passes. What was asked ahead before is dropped.
+    // would record and draw pages beside each page it passes. Nor is it asked for while the pages are being
+    // turned one after the other: each turn would draw the rest of a page the next turn leaves. What was
+    // asked ahead before is dropped.
     if (allComplete) {
         m_settledScaleKey = scaleKey();
-        requestTiles(view.adjusted(0, -view.height() / 2, 0, view.height() / 2), revision, wanted);
+        const qint64 sinceTurn = m_sinceTurn.isValid() ? m_sinceTurn.elapsed() : aheadAfterRestMs;
+        if (sinceTurn >= aheadAfterRestMs)
+            requestTiles(view.adjusted(0, -view.height() / 2, 0, view.height() / 2), revision, wanted);
+        else
+            m_rest.start(int(aheadAfterRestMs - sinceTurn));
     }
     m_renderer->setWanted(std::move(wanted));
     forgetPagesOutside(first - keptPagesAround, last + keptPagesAround);

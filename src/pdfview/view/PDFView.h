@@ -251,6 +251,7 @@ private:
     bool m_quickTurn = false; // the last page turn came within a frame of the one before
     QElapsedTimer m_sinceTurn;
     QTimer m_catchUp; // the paint that draws where a view that was behind came to rest
+    QTimer m_rest;    // the paint that asks for the pages beside the page turned to, once the turns stop
     std::map<int, PageCache> m_pages;
 
     Gesture m_gesture = Gesture::None;

@@ -1,5 +1,6 @@
 #include "TileRenderer.h"
 
+#include "TileBuffers.h"
 #include "core/MemoryRelease.h"
 
 #include <QMetaObject>
@@ -42,6 +43,10 @@ struct TileRenderer::Channel {
 
 TileRenderer::TileRenderer(QObject* parent) : QObject(parent), m_channel(std::make_shared<Channel>()) {
     m_channel->owner = this;
+    // Once drawing has stopped for as long as an idle worker is kept, so are no tile buffers.
+    m_releaseBuffers.setSingleShot(true);
+    m_releaseBuffers.setInterval(platform::idleWorkerExpiryMs);
+    connect(&m_releaseBuffers, &QTimer::timeout, this, &TileBuffers::release);
 }
 
 TileRenderer::~TileRenderer() {
@@ -63,6 +68,7 @@ void TileRenderer::request(const TileKey& key, quint64 revision, const pdf::Disp
                            const QRect& area) {
     if (!m_inFlight.insert({key, revision}).second)
         return;
+    m_releaseBuffers.stop();
     // A worker may pick the request up before the caller has said what else it wants.
     m_wanted.insert(key);
     {
@@ -77,7 +83,7 @@ void TileRenderer::request(const TileKey& key, quint64 revision, const pdf::Disp
                 std::lock_guard lock(channel->mutex);
                 wanted = channel->owner && channel->wanted.count(key);
             }
-            const QImage image = wanted ? list.render(scale, area) : QImage();
+            const QImage image = wanted ? list.render(scale, area, TileBuffers::make) : QImage();
             std::lock_guard lock(channel->mutex);
             if (TileRenderer* owner = channel->owner) {
                 QMetaObject::invokeMethod(
@@ -95,8 +101,10 @@ void TileRenderer::finished(const TileKey& key, quint64 revision, const QImage& 
         emit tileReady(key, revision, image);
     else if (m_wanted.count(key) != 0)
         emit wantedTileDropped(key);
-    if (m_inFlight.empty())
+    if (m_inFlight.empty()) {
+        m_releaseBuffers.start();
         emit idle();
+    }
 }
 
 } // namespace zepla::pdfview

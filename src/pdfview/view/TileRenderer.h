@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QTimer>
 
 #include <memory>
 #include <set>
@@ -47,6 +48,7 @@ private:
     std::shared_ptr<Channel> m_channel;
     std::set<TileKey> m_wanted; // the main thread's copy of the channel's set
     std::set<std::pair<TileKey, quint64>> m_inFlight;
+    QTimer m_releaseBuffers;
 };
 
 } // namespace zepla::pdfview

@@ -27,9 +27,13 @@ public:
     bool isNull() const { return !m_list; }
     const PageGeometry& geometry() const { return m_geometry; }
 
+    // Makes the image a drawing goes into, of the size and format given: for callers that keep the pixel
+    // memory of their images. Null when there is no memory for it.
+    using ImageMaker = QImage (*)(const QSize& size, QImage::Format format);
     // The page at `scale` pixels per point on white; `area` (in those pixels) limits the result to a part
-    // of the page, for tiles. Thread-safe. A null image when out of memory or when the area is empty.
-    QImage render(double scale, const QRect& area = {}) const;
+    // of the page, for tiles. The image is made by `makeImage` when one is given. Thread-safe. A null
+    // image when out of memory or when the area is empty.
+    QImage render(double scale, const QRect& area = {}, ImageMaker makeImage = nullptr) const;
     // The whole page at `scale` in shades of grey (Format_Grayscale8), drawn in grey from the start: for
     // readers of the page that need no colour. Thread-safe.
     QImage renderGrey(double scale) const;
@@ -48,7 +52,7 @@ private:
     };
     Census census() const;
     friend class Document;
-    QImage draw(double scale, const QRect& area, QImage::Format format) const;
+    QImage draw(double scale, const QRect& area, QImage::Format format, ImageMaker makeImage = nullptr) const;
     DisplayList(fz_display_list* list, PageGeometry geometry); // adopts the reference
     std::shared_ptr<fz_display_list> m_list;
     PageGeometry m_geometry;

@@ -15,15 +15,15 @@ Pixels pixelsOf(QImage& image, Pixels::Format format) {
 
 } // namespace
 
-QImage DisplayList::render(double scale, const QRect& area) const {
-    return draw(scale, area, QImage::Format_RGB888);
+QImage DisplayList::render(double scale, const QRect& area, ImageMaker makeImage) const {
+    return draw(scale, area, QImage::Format_RGB888, makeImage);
 }
 
 QImage DisplayList::renderGrey(double scale) const {
     return draw(scale, {}, QImage::Format_Grayscale8);
 }
 
-QImage DisplayList::draw(double scale, const QRect& area, QImage::Format format) const {
+QImage DisplayList::draw(double scale, const QRect& area, QImage::Format format, ImageMaker makeImage) const {
     if (!m_list || scale <= 0)
         return {};
     const QSizeF size = m_geometry.displaySize() * scale;
@@ -31,7 +31,7 @@ QImage DisplayList::draw(double scale, const QRect& area, QImage::Format format)
     const QRect target = area.isNull() ? full : area.intersected(full);
     if (target.isEmpty())
         return {};
-    QImage image(target.size(), format);
+    QImage image = makeImage ? makeImage(target.size(), format) : QImage(target.size(), format);
     if (image.isNull())
         return {};
     const Pixels into =

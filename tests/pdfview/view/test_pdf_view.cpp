@@ -2,6 +2,7 @@
 // selecting and copying text with the mouse, links, form filling and rendering.
 #include "PdfFixtures.h"
 #include "pdfview/view/PDFView.h"
+#include "pdfview/view/TileBuffers.h"
 #include "pdfview/view/TileCache.h"
 
 #include "core/MemoryPressureMonitor.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -207,6 +209,51 @@ private slots:
         for (int page : before)
             QCOMPARE(page, 20);
         QTRY_VERIFY(after.count(19)); // the end of the page above, half a screen ahead
+    }
+
+    // Pages stand on whole pixels but are a fraction of one high: going to a page must not leave the page
+    // before it reaching into the view by that fraction, or a row of its tiles is drawn for nothing.
+    void goingToAPageShowsNothingOfThePageBefore() {
+        ShownView shown(open(fixtures::makeTextPdf(12)), 1.7, {700, 500});
+        PDFView& view = shown.view;
+        for (int page = 1; page < 8; ++page) {
+            view.goToPage(page);
+            QVERIFY2(view.pageRectInView(page - 1).bottom() <= 0, qPrintable(QString::number(page)));
+            QVERIFY(view.pageRectInView(page).top() > 0);
+        }
+    }
+
+    // Pages turned one after the other, each as soon as it is drawn (a key pressed quickly): only the pages
+    // turned to are drawn, and only what of them is on screen; the half screens beside them are drawn once
+    // the turns stop.
+    void pagesTurnedQuicklyDrawOnlyWhatIsOnScreen() {
+        // At 1.7 a page is two tiles wide and two high, of which a 700 by 500 view shows the first.
+        ShownView shown(open(fixtures::makeTextPdf(20)), 1.7, {700, 500});
+        PDFView& view = shown.view;
+        QVERIFY(QTest::qWaitFor([&] { return view.isRenderingIdle(); }, testsupport::hangGuardMs));
+        QElapsedTimer sinceTurn;
+        std::set<int> drawnAhead; // pages other than the current one whose tiles came within a press
+        int tiles = 0;
+        connect(&view, &PDFView::pageImageReady, this, [&](int page) {
+            ++tiles;
+            // A pause as long as between two presses of a key held down; a slower turn may ask ahead.
+            if (page != view.currentPageIndex() && sinceTurn.elapsed() < 100)
+                drawnAhead.insert(page);
+        });
+        int arrived = 0;
+        connect(&view, &PDFView::pageDrawn, this, [&](int page, bool complete) {
+            if (complete && page == view.currentPageIndex())
+                arrived = std::max(arrived, page);
+        });
+        for (int page = 1; page <= 10; ++page) {
+            sinceTurn.start();
+            view.goToNextPage();
+            QVERIFY(QTest::qWaitFor([&] { return arrived == page; }, testsupport::hangGuardMs));
+        }
+        QCOMPARE(drawnAhead, std::set<int>{});
+        QCOMPARE(tiles, 10); // the first tile of each page turned to
+        // At rest, the end of the page above is drawn ahead.
+        QTRY_VERIFY_WITH_TIMEOUT(view.isRenderingIdle() && tiles > 10, testsupport::hangGuardMs);
     }
 
     // The rest of a long document's page sizes are read while the view is shown only: a hidden view (its
@@ -515,6 +562,32 @@ private slots:
         // The view renders again when it next paints.
         QVERIFY(renderNow());
         QVERIFY(pdfview::TileCache::count() > 0);
+    }
+
+    // The pixel memory of the tiles the cache lets go is lent to the next tiles drawn (a tile of any size up
+    // to a whole one), and let go once drawing has stopped.
+    void tilePixelsAreLentOnAndLetGoAtRest() {
+        using pdfview::TileBuffers::kept;
+        pdfview::TileBuffers::release();
+        const uchar* lent = nullptr;
+        {
+            const QImage whole = pdfview::TileBuffers::make({1024, 1024}, QImage::Format_RGB888);
+            lent = whole.constBits();
+        }
+        QCOMPARE(kept(), 1);
+        QImage edge = pdfview::TileBuffers::make({297, 686}, QImage::Format_RGB888);
+        QCOMPARE(edge.constBits(), lent);
+        QCOMPARE(edge.bytesPerLine(), 892); // rows of whole 32-bit words
+        QCOMPARE(kept(), 0);
+        edge = QImage();
+        pdfview::TileBuffers::release();
+        QCOMPARE(kept(), 0);
+
+        ShownView shown(open(fixtures::makeTextPdf(2)));
+        QVERIFY(QTest::qWaitFor([&] { return shown.view.isRenderingIdle(); }, testsupport::hangGuardMs));
+        pdfview::TileCache::clear();
+        QVERIFY(kept() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(kept(), 0, testsupport::hangGuardMs);
     }
 
     void mixedPageSizesAreLaidOutExactly() {
