@@ -12,23 +12,6 @@ using namespace zepla::pdf;
 
 namespace {
 
-// A file of `objects` written in order, its cross-reference table made for them.
-QByteArray pdfOf(const QList<QByteArray>& objects) {
-    QByteArray file = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(file.size());
-        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = file.size();
-    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-            QByteArray::number(xref) + "\n%%EOF\n";
-    return file;
-}
-
 // `pages` pages drawing one shared content stream: a page is one object.
 QByteArray manyPages(int pages) {
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {},
@@ -39,7 +22,7 @@ QByteArray manyPages(int pages) {
         kids += QByteArray::number(i + 4) + " 0 R ";
     }
     objects[1] = "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>";
-    return pdfOf(objects);
+    return fixtures::assemblePdf(objects);
 }
 
 pdf_xref_entry* entryOf(const Access& a, int number) {
@@ -96,7 +79,7 @@ private slots:
     // object of its own goes into the stream.
     void theWalkHidesWhatTheTrailerDoesNotReach() {
         auto document =
-            Document::open(pdfOf({"<< /Type /Catalog /Pages 2 0 R /Lost 7 0 R >>",
+            Document::open(fixtures::assemblePdf({"<< /Type /Catalog /Pages 2 0 R /Lost 7 0 R >>",
                                   "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
                                   "<< /Length 5 0 R >>\nstream\nBT ET\nendstream",
