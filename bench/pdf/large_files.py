@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Half-gigabyte PDF files for measuring what a save holds in memory, each of one shape that makes a writer hold
 a lot: five pictures of 100 MB each stored unfiltered (noise, which does not shrink); 100,000 pages of 5 KB of
-unfiltered text each (200,000 objects); 1,000 pages of a 500 KB Flate picture each. Keep them out of the
-repository (in /tmp, say), and time a save with bench_pdf_peak_tool:
+unfiltered text each (200,000 objects); 1,000 pages of a 500 KB Flate picture each; 2,000 pages of 250 KB of
+unfiltered text each; and, where it is installed, the ReportLab user guide (python-reportlab-doc) repeated to
+500 MB. Keep them out of the repository (in /tmp, say), and measure a save with bench/pdf/save_memory.sh, or
+one side at a time with bench_pdf_peak_tool:
 
     bench/pdf/large_files.py /tmp/large
     build/bench/pdf/bench_pdf_peak_tool build/bench/pdf/bench_pdf_save_tool /tmp/large/pictures.pdf /tmp/out.pdf
@@ -12,8 +14,14 @@ usage: large_files.py FOLDER
 """
 import os
 import random
+import re
+import shutil
+import subprocess
 import sys
+import tempfile
 import zlib
+
+MANUAL = "/usr/share/doc/python-reportlab-doc/reportlab-userguide.pdf"
 
 
 class Writer:
@@ -32,16 +40,24 @@ class Writer:
             self.file.write(b"\nendstream")
         self.file.write(b"\nendobj\n")
 
-    def close(self, pages):
+    def close_pages(self, pages):
         self.object(1, b"<< /Type /Catalog /Pages 2 0 R >>")
         kids = b" ".join(b"%d 0 R" % p for p in pages)
         self.object(2, b"<< /Type /Pages /Count %d /Kids [%s] >>" % (len(pages), kids))
+        self.close(1)
+
+    # Ends the file with a table of every object written, and a trailer naming `root` and `entries`.
+    def close(self, root, entries=b""):
         size = max(self.offsets) + 1
         xref = self.file.tell()
         self.file.write(b"xref\n0 %d\n0000000000 65535 f \n" % size)
         for n in range(1, size):
-            self.file.write(b"%010d 00000 n \n" % self.offsets[n])
-        self.file.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref))
+            if n in self.offsets:
+                self.file.write(b"%010d 00000 n \n" % self.offsets[n])
+            else:
+                self.file.write(b"0000000000 00000 f \n")
+        self.file.write(b"trailer\n<< /Size %d /Root %d 0 R%s >>\nstartxref\n%d\n%%%%EOF\n"
+                        % (size, root, entries, xref))
         self.file.close()
 
 
@@ -63,7 +79,7 @@ def pictures(path, rnd):
         w.object(n + 1, b"<< /Length %d >>" % len(content), [content])
         page(w, n + 2, n + 1, b"<< /XObject << /Im0 %d 0 R >> >>" % n)
         pages.append(n + 2)
-    w.close(pages)
+    w.close_pages(pages)
 
 
 def text_pages(path):
@@ -76,7 +92,7 @@ def text_pages(path):
         w.object(n, b"<< /Length %d >>" % len(content), [content])
         page(w, n + 1, n, b"<< /Font << /F1 3 0 R >> >>")
         pages.append(n + 1)
-    w.close(pages)
+    w.close_pages(pages)
 
 
 def flate_pictures(path, rnd):
@@ -90,7 +106,80 @@ def flate_pictures(path, rnd):
         w.object(n + 1, b"<< /Length %d >>" % len(content), [content])
         page(w, n + 2, n + 1, b"<< /XObject << /Im0 %d 0 R >> >>" % n)
         pages.append(n + 2)
-    w.close(pages)
+    w.close_pages(pages)
+
+
+def mid_size_pages(path, rnd):
+    w, pages = Writer(path), []
+    w.object(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    words = [b"quick", b"brown", b"fox", b"jumps", b"over", b"the", b"lazy", b"dog", b"again", b"and"]
+    for p in range(2000):
+        n = 4 + 2 * p
+        lines, size = [], 0
+        while size < 250 * 1024:
+            text = b" ".join(rnd.choice(words) for _ in range(12))
+            line = b"BT /F1 10 Tf %d %d Td (%s) Tj ET\n" % (rnd.randrange(20, 400), rnd.randrange(20, 760), text)
+            lines.append(line)
+            size += len(line)
+        content = b"".join(lines)
+        w.object(n, b"<< /Length %d >>" % len(content), [content])
+        page(w, n + 1, n, b"<< /Font << /F1 3 0 R >> >>")
+        pages.append(n + 1)
+    w.close_pages(pages)
+
+
+# The manual repeated to 500 MB, each repetition's objects numbered anew. qpdf would join the repetitions
+# itself, holding all of them in memory (over 12 GB for 500 MB of the R reference): here its plain rewriting
+# of the manual, without object streams, is copied again and again with its object numbers moved on, and a
+# page tree is put over the repetitions' own. The first repetition's catalog (its outline and names) is the
+# file's.
+def repeated_manual(path):
+    if not os.path.exists(MANUAL) or not shutil.which("qpdf"):
+        print("skipped %s: needs %s (python-reportlab-doc) and qpdf" % (path, MANUAL))
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        plain = os.path.join(folder, "plain.pdf")
+        subprocess.run(["qpdf", "--object-streams=disable", MANUAL, plain], check=True)
+        with open(plain, "rb") as f:
+            data = f.read()
+    table = data.rindex(b"\nxref\n") + 1
+    trailer = data[data.index(b"trailer", table):]
+    lines = data[table:].split(b"\n")
+    size = int(lines[1].split()[1])
+    offsets = [int(line[:10]) for line in lines[2:2 + size]]
+    root = int(re.search(rb"/Root (\d+) 0 R", trailer).group(1))
+    info = re.search(rb"/Info (\d+) 0 R", trailer)
+    ends = sorted(o for o in offsets[1:] if o > 0) + [table]
+    following = dict(zip(ends, ends[1:]))
+    objects = {n: data[o:following[o]] for n, o in enumerate(offsets) if n > 0 and o > 0}
+    pages_root = int(re.search(rb"/Pages (\d+) 0 R", objects[root]).group(1))
+    count = int(re.search(rb"/Count (\d+)", objects[pages_root]).group(1))
+    times = (500 * 1000 * 1000) // len(data) + 1
+    tree = times * (size - 1) + 1
+
+    def moved(text, shift):
+        text = re.sub(rb"(\d+) (\d+) R\b", lambda m: b"%d %s R" % (int(m.group(1)) + shift, m.group(2))
+                      if 0 < int(m.group(1)) < size else m.group(0), text)
+        return re.sub(rb"^(\d+) ", lambda m: b"%d " % (int(m.group(1)) + shift), text, count=1)
+
+    w = Writer(path)
+    for k in range(times):
+        shift = k * (size - 1)
+        for n, text in objects.items():
+            body = re.search(rb">>\s*stream\r?\n", text)
+            head, rest = (text[:body.end()], text[body.end():]) if body else (text, b"")
+            head = moved(head, shift)
+            if n == pages_root:
+                head = head.replace(b"<<", b"<< /Parent %d 0 R" % tree, 1)
+            if n == root:
+                if k > 0:
+                    continue
+                head = re.sub(rb"/Pages \d+ 0 R", b"/Pages %d 0 R" % tree, head)
+            w.offsets[n + shift] = w.file.tell()
+            w.file.write(head + rest)
+    kids = b" ".join(b"%d 0 R" % (pages_root + k * (size - 1)) for k in range(times))
+    w.object(tree, b"<< /Type /Pages /Count %d /Kids [%s] >>" % (times * count, kids))
+    w.close(root, b" /Info %d 0 R" % int(info.group(1)) if info else b"")
 
 
 def main():
@@ -102,6 +191,8 @@ def main():
     pictures(os.path.join(folder, "pictures.pdf"), rnd)
     text_pages(os.path.join(folder, "pages.pdf"))
     flate_pictures(os.path.join(folder, "flate-pictures.pdf"), rnd)
+    mid_size_pages(os.path.join(folder, "mid-size.pdf"), rnd)
+    repeated_manual(os.path.join(folder, "manual.pdf"))
 
 
 if __name__ == "__main__":

@@ -597,9 +597,14 @@ Result<std::shared_ptr<Document>> Document::openFile(const QString& path) {
     auto mapped = MappedFile::open(path);
     if (!mapped)
         return mapped.error();
-    auto opened = openShared(mapped.value()->bytes(), mapped.value());
+    return openMapped(std::move(mapped).value());
+}
+
+Result<std::shared_ptr<Document>> openMapped(std::shared_ptr<const MappedFile> file) {
+    const MappedFile& mapped = *file;
+    auto opened = openShared(mapped.bytes(), std::move(file));
     // What opening read of the file (all of it, when it had to be repaired) is the system's to reuse.
-    mapped.value()->release();
+    mapped.release();
     return opened;
 }
 

@@ -212,6 +212,10 @@ Status repairPageTree(fz_context* ctx, pdf_document* doc, const QByteArray& file
 // where MuPDF reads what qpdf makes of it; such a page leaves `unreadablePages` for `pagesFromQpdf`
 // (PdfPagesFromQpdf.cpp).
 void takeUnreadablePagesFromQpdf(const Access& a, const std::unordered_set<int>& carried);
+// Opens the mapped `file`: what the document reads of it is given back to the system every few tens of
+// megabytes, as for a file opened by its path (PdfDocument.cpp).
+Result<std::shared_ptr<Document>> openMapped(std::shared_ptr<const MappedFile> file);
+
 // The full check of the page tree, once per document until `pagesRead` is cleared (PdfDocument.cpp).
 Status readEveryPage(const Access& a);
 

@@ -4,7 +4,9 @@
 #include "PdfCarriedPages.h"
 #include "PdfObjectStreamPacking.h"
 #include "PdfOutput.h"
+#include "PdfParsedObjects.h"
 #include "PdfRawObject.h"
+#include "PdfReachedObjects.h"
 #include "PdfRemovedPages.h"
 
 #include <QFileInfo>
@@ -262,23 +264,31 @@ std::optional<FilePage> asTheFileHasIt(const Access& a, const std::unordered_map
 // What each page's /Contents holds before a write, and what it names: writing drops from the document the
 // references to objects that MuPDF could not read, which other readers read all the same. They are put back
 // after the write, so that the document stays as it was read and every later save is checked against them.
+// A page is known by its object number, and looked up again to be put back: held, every page object of a
+// long file would stay parsed through the save and its check.
 class NamedContents {
 public:
-    explicit NamedContents(const Access& a) : m_ctx(a.ctx) {
+    explicit NamedContents(const Access& a) : m_ctx(a.ctx), m_doc(a.doc()) {
         int pages = 0;
         guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
         const PageMap map(a.ctx, a.doc());
         for (int i = 0; i < pages; ++i) {
             Page page;
+            pdf_obj* object = nullptr;
             guarded(a.ctx, [&] {
-                page.page = pdf_keep_obj(a.ctx, lookupPage(a.ctx, a.doc(), i));
-                pdf_obj* contents = pdf_dict_get(a.ctx, page.page, PDF_NAME(Contents));
+                object = lookupPage(a.ctx, a.doc(), i);
+                page.number = pageObjectNumber(a.ctx, object);
+                // A page that is no object of its own (written whole in its parent's /Kids) can only be held.
+                if (!pdf_is_indirect(a.ctx, object) &&
+                    (page.number <= 0 || pdf_get_xref_entry_no_null(a.ctx, a.doc(), page.number)->obj != object))
+                    page.page = pdf_keep_obj(a.ctx, object);
+                pdf_obj* contents = pdf_dict_get(a.ctx, object, PDF_NAME(Contents));
                 // A direct array is changed in place by the write: a copy of it is kept.
                 page.contents = pdf_is_indirect(a.ctx, contents) || !pdf_is_array(a.ctx, contents)
                                     ? pdf_keep_obj(a.ctx, contents)
                                     : pdf_copy_array(a.ctx, contents);
             });
-            m_named.push_back(contentReferences(a.ctx, page.page));
+            m_named.push_back(contentReferences(a.ctx, object));
             m_pages.push_back(page);
         }
     }
@@ -294,20 +304,32 @@ public:
     // Per page, what its /Contents named.
     const std::vector<std::vector<int>>& named() const { return m_named; }
 
+    // A page the write gave back unparsed is as the file has it, and names what it named.
     void putBack() const {
-        for (std::size_t i = 0; i < m_pages.size(); ++i)
-            if (m_pages[i].contents && contentReferences(m_ctx, m_pages[i].page) != m_named[i])
-                guarded(m_ctx, [&] {
-                    pdf_dict_put(m_ctx, m_pages[i].page, PDF_NAME(Contents), m_pages[i].contents);
-                });
+        for (std::size_t i = 0; i < m_pages.size(); ++i) {
+            if (!m_pages[i].contents)
+                continue;
+            pdf_obj* page = nullptr;
+            guarded(m_ctx, [&] {
+                if (m_pages[i].page)
+                    page = pdf_keep_obj(m_ctx, m_pages[i].page);
+                else if (pdf_get_xref_entry_no_null(m_ctx, m_doc, m_pages[i].number)->obj)
+                    page = pdf_load_object(m_ctx, m_doc, m_pages[i].number);
+            });
+            if (page && contentReferences(m_ctx, page) != m_named[i])
+                guarded(m_ctx, [&] { pdf_dict_put(m_ctx, page, PDF_NAME(Contents), m_pages[i].contents); });
+            pdf_drop_obj(m_ctx, page);
+        }
     }
 
 private:
     struct Page {
-        pdf_obj* page = nullptr;
+        int number = 0;
+        pdf_obj* page = nullptr; // held only where it has no number
         pdf_obj* contents = nullptr;
     };
     fz_context* m_ctx;
+    pdf_document* m_doc;
     std::vector<Page> m_pages;
     std::vector<std::vector<int>> m_named;
 };
@@ -394,7 +416,8 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
     bool damaged = readDamaged(a);
     const PageMap map(a.ctx, a.doc());
     std::unordered_set<int> resources;
-    for (int i = 0; i < pages; ++i) {
+    ParsedObjectsDropped dropped(a.ctx, a.doc());
+    for (int i = 0; i < pages; ++i, dropped.step()) {
         pdf_obj* page = nullptr;
         guarded(a.ctx, [&] { page = lookupPage(a.ctx, a.doc(), i); });
         if (page && !expected.carried.carries(i))
@@ -588,12 +611,15 @@ Status verifyIndependently(const Result<std::vector<QpdfPage>>& read, const Expe
 // Opens written bytes as the next reader will and checks that nothing of the document was lost on the way:
 // a damaged source can make the engine write a file that no password opens, that lost its encryption, its
 // pages or their content. `password` opens the copy when it is encrypted. Each failure is one plain reason.
-Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expected& expected, Origin origin) {
+// `mapping`, where the bytes are a mapped file's, gets back the pages the check has read as it goes on: a
+// large copy is never held whole.
+Status verifyWritten(const QByteArray& bytes, const std::shared_ptr<const MappedFile>& mapping,
+                     const QByteArray& password, Expected& expected, Origin origin) {
     auto fail = [](const QString& why) { return Error{Error::Kind::Failed, why}; };
     auto independentReading = readCopyIndependently(bytes, password, expected);
     // The copy exists but its protection did not survive the write.
     auto unprotected = [](const QString& why) { return Error{Error::Kind::Undecryptable, why}; };
-    auto reopened = Document::open(bytes);
+    auto reopened = mapping ? openMapped(mapping) : Document::open(bytes);
     if (!reopened)
         return fail(QStringLiteral("The saved copy does not open."));
     Document& copy = *reopened.value();
@@ -632,7 +658,10 @@ Status verifyWritten(const QByteArray& bytes, const QByteArray& password, Expect
                                 .arg(QString::fromUtf8(resource.name)));
     std::optional<PageMap> map; // made the first time a page has to be looked up in the copy
     StreamDigests digests(a.ctx, a.doc());
-    for (int i = 0; i < pages; ++i) {
+    // The copy's objects, and those of the document read again to compare, are parsed page by page.
+    ParsedObjectsDropped droppedFromCopy(a.ctx, a.doc());
+    ParsedObjectsDropped droppedFromSource(expected.source.ctx, expected.source.doc());
+    for (int i = 0; i < pages; ++i, droppedFromCopy.step(), droppedFromSource.step()) {
         // A page the file could not read stands blank in the document, and in the copy as the file held it.
         if (expected.carried.carries(i)) {
             if (!expected.carried.isCarriedIn(bytes, a, i))
@@ -787,6 +816,9 @@ Result<std::shared_ptr<const MappedFile>> readBack(QFileDevice& file) {
                             MappedFile::Writers::onlyUs);
 }
 
+// A write gives back the objects it has parsed after this many bytes written.
+constexpr qsizetype kDropParsedAfter = 8 * 1024 * 1024;
+
 // Copies of this size and more are synced beside their check.
 constexpr qsizetype kSyncBesideFrom = 1024 * 1024;
 
@@ -828,7 +860,7 @@ Status verifyTarget(QFileDevice& target, const QByteArray& password, Expected& e
     std::future<void> synced;
     if (copy.value()->bytes().size() >= kSyncBesideFrom)
         synced = std::async(std::launch::async, [fd = target.handle()] { ::fdatasync(fd); });
-    Status verified = verifyWritten(copy.value()->bytes(), password, expected, origin);
+    Status verified = verifyWritten(copy.value()->bytes(), copy.value(), password, expected, origin);
     copy.value()->release();
     return verified;
 }
@@ -884,7 +916,7 @@ Status Document::verifyCopy(const QByteArray& bytes, const SaveOptions& options)
     if (a.impl().locked())
         return lockedError();
     Expected expected = expectationOf(a, options, CarriedPages::plan(a, options), NamedContents(a).named());
-    return verifyWritten(bytes, copyPassword(a, options), expected, Origin::Unknown);
+    return verifyWritten(bytes, nullptr, copyPassword(a, options), expected, Origin::Unknown);
 }
 
 Result<QByteArray> Document::save(const SaveOptions& options) const {
@@ -946,7 +978,9 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         return targetFailed(target);
 
     pdf_write_options opts = pdf_default_write_options;
-    opts.do_garbage = 1; // drops unreachable objects; higher levels renumber the live document
+    // Drops unreachable objects (walked ahead of the write where it can be, see PdfReachedObjects.h); higher
+    // levels renumber the live document.
+    opts.do_garbage = 1;
     opts.do_compress = 1;
     opts.do_compress_images = 1;
     opts.do_compress_fonts = 1;
@@ -1026,6 +1060,22 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         std::optional<RemovedPagesLeftOut> leftOut;
         if (!a.impl().removedPages.empty())
             leftOut.emplace(a.ctx, a.doc(), a.impl().removedPages);
+        // What the trailer reaches is walked here, and the write, which then need not walk it, gives back
+        // the objects it parsed after every few megabytes it has written: it never holds them all.
+        std::optional<UnreachedObjectsHidden> unreached;
+        unreached.emplace(a.ctx, a.doc(), !changesEncryption);
+        pdf_write_options walked = with;
+        if (unreached->walked())
+            walked.do_garbage = 0;
+        if (unreached->walked() && dropParsedEvery(a.ctx, a.doc()) > 0)
+            alsoTo = [&, to = std::move(alsoTo), since = qsizetype(0)](QByteArrayView bytes) mutable {
+                if (to)
+                    to(bytes);
+                if ((since += bytes.size()) >= kDropParsedAfter) {
+                    since = 0;
+                    dropParsedObjects(a.ctx, a.doc());
+                }
+            };
         fz_output* out = nullptr;
         pdf_obj* ownEncryption = nullptr;
         const Status status = guarded(a.ctx, [&] {
@@ -1038,11 +1088,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                     pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));
             out =
                 into ? newOutputInto(a.ctx, *into, std::move(alsoTo)) : newOutputTo(a.ctx, std::move(alsoTo));
-            pdf_write_document(a.ctx, a.doc(), out, &with);
+            pdf_write_document(a.ctx, a.doc(), out, &walked);
             fz_close_output(a.ctx, out);
         });
         leftOut.reset();
         named.putBack();
+        unreached.reset();
         if (changesEncryption) {
             guarded(a.ctx, [&] {
                 pdf_obj* trailer = pdf_trailer(a.ctx, a.doc());
@@ -1098,6 +1149,9 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         firstWrite = std::move(read).value();
     }
     const QByteArray password = copyPassword(a, options);
+    // The check parses the objects of a document of many again a stretch at a time.
+    if (dropParsedEvery(a.ctx, a.doc()) > 0)
+        dropParsedObjects(a.ctx, a.doc());
     Expected expected = expectationOf(a, options, std::move(carried), named.named());
     auto verifiedCopy = [&](Origin origin) { return verifyTarget(target, password, expected, origin); };
     // A save that changed nothing but was written anew all the same (a protected file, or one whose reading

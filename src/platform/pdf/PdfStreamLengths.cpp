@@ -4,6 +4,7 @@
 // "endstream" stands, and its length is set to that before the document is written, where the data then
 // decodes.
 #include "PdfDocumentImpl.h"
+#include "PdfParsedObjects.h"
 #include "PdfRawObject.h"
 
 #include <algorithm>
@@ -133,11 +134,16 @@ bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
     bool wrong = false;
     int objects = 0;
     guarded(ctx, [&] { objects = pdf_xref_len(ctx, doc); });
+    // Objects parsed for the pass alone are given back as it goes: in a large file they would all be held.
+    const bool dropping = dropParsedEvery(ctx, doc) > 0;
     for (int number = 1; number < objects; ++number) {
         pdf_obj* object = nullptr;
         std::int64_t start = -1, length = 0;
+        bool parsedBefore = true;
         const Status read = guarded(ctx, [&] {
-            if (pdf_get_xref_entry_no_null(ctx, doc, number)->type != 'n')
+            const pdf_xref_entry* found = pdf_get_xref_entry_no_null(ctx, doc, number);
+            parsedBefore = found->obj != nullptr;
+            if (found->type != 'n')
                 return;
             object = pdf_load_object(ctx, doc, number);
             const pdf_xref_entry* entry = pdf_get_xref_entry_no_null(ctx, doc, number);
@@ -186,6 +192,8 @@ bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& fil
         }
         pdf_drop_obj(ctx, own);
         pdf_drop_obj(ctx, object);
+        if (dropping && !parsedBefore)
+            dropParsedObject(ctx, doc, number);
     }
     return wrong;
 }
