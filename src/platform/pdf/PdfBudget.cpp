@@ -27,21 +27,22 @@ void abort(fz_cookie* cookie) {
 // A scope leaves before its cookie goes, under the lock, so a cookie aborted here is always alive.
 class Deadlines {
 public:
-    using Entry = std::multimap<Clock::time_point, fz_cookie*>::iterator;
-
-    Entry add(Clock::time_point when, fz_cookie* cookie) {
+    void add(Clock::time_point when, fz_cookie* cookie) {
         std::lock_guard lock(m_mutex);
         if (!m_started) {
             std::thread([this] { run(); }).detach();
             m_started = true;
         }
-        const Entry entry = m_waiting.emplace(when, cookie);
+        m_waiting.emplace(when, cookie);
         m_changed.notify_one();
-        return entry;
     }
-    void remove(Entry entry) {
+    // Takes the scope's entry out, unless its time came and it is out already.
+    void remove(Clock::time_point when, fz_cookie* cookie) {
         std::lock_guard lock(m_mutex);
-        m_waiting.erase(entry);
+        const auto [first, last] = m_waiting.equal_range(when);
+        for (auto entry = first; entry != last; ++entry)
+            if (entry->second == cookie)
+                return void(m_waiting.erase(entry));
     }
 
 private:
@@ -85,13 +86,14 @@ void setPageBudget(const PageBudget& budget) {
     g_milliseconds = budget.time.count();
 }
 
-BudgetScope::BudgetScope() : m_limit(pageBudget().bytes), m_outer(t_scope) {
+BudgetScope::BudgetScope()
+    : m_limit(pageBudget().bytes), m_deadline(Clock::now() + pageBudget().time), m_outer(t_scope) {
     t_scope = this;
-    m_deadline = deadlines().add(Clock::now() + pageBudget().time, &m_cookie);
+    deadlines().add(m_deadline, &m_cookie);
 }
 
 BudgetScope::~BudgetScope() {
-    deadlines().remove(m_deadline);
+    deadlines().remove(m_deadline, &m_cookie);
     t_scope = m_outer;
 }
 

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <map>
 
 namespace zepla::pdf {
 
@@ -44,12 +43,10 @@ public:
     static void gaveBack(std::size_t bytes);
 
 private:
-    using Deadlines = std::multimap<std::chrono::steady_clock::time_point, fz_cookie*>;
-
     fz_cookie m_cookie{};
-    Deadlines::iterator m_deadline;
     std::ptrdiff_t m_held = 0;
     std::size_t m_limit = 0;
+    std::chrono::steady_clock::time_point m_deadline;
     bool m_outOfMemory = false;
     BudgetScope* m_outer = nullptr;
 };

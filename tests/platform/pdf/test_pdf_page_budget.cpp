@@ -84,18 +84,17 @@ QByteArray operatorsBomb() {
     return withSecondPage(stream("/Filter [/FlateDecode /FlateDecode]", data), {}, {});
 }
 
-// Forms that each draw the next ten times, ten deep: 10^10 drawings from a few hundred bytes, in little
-// memory and without end.
+// Forms that each draw the next ten times, ten deep: 10^10 strokes from a few hundred bytes. Recorded, they
+// fill memory; read for their text, which they have none of, they take time without end.
 QByteArray formsBomb() {
     QList<QByteArray> forms;
     for (int level = 0; level < 10; ++level) {
         const int number = 8 + level;
         const bool last = level == 9;
         const QByteArray resources =
-            last ? "/Resources << /Font << /F1 7 0 R >> >>"
-                 : "/Resources << /XObject << /X " + QByteArray::number(number + 1) + " 0 R >> >>";
+            last ? QByteArray() : "/Resources << /XObject << /X " + QByteArray::number(number + 1) + " 0 R >> >>";
         forms << stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] " + resources,
-                        last ? "BT /F1 1 Tf (x) Tj ET 0 0 m 1 1 l S" : QByteArray("/X Do ").repeated(10));
+                        last ? "0 0 m 1 1 l S" : QByteArray("/X Do ").repeated(10));
     }
     return withSecondPage(stream({}, "/X Do"), "/XObject << /X 8 0 R >>", forms);
 }
@@ -134,11 +133,11 @@ private slots:
         QVERIFY(document->displayList(0).ok());
         QCOMPARE(document->pageText(0).value().trimmed(), QStringLiteral("Page one"));
 
-        const auto list = document->displayList(1);
-        QVERIFY(!list);
-        QCOMPARE(list.error().kind, Error::Kind::Damaged);
-        QVERIFY2(list.error().message.startsWith("Page 2 is too large to draw"), qPrintable(list.error().message));
-        QVERIFY(!document->pageText(1));
+        const auto text = document->pageText(1);
+        QVERIFY(!text);
+        QCOMPARE(text.error().kind, Error::Kind::Damaged);
+        QVERIFY2(text.error().message.startsWith("Page 2 is too large to draw"), qPrintable(text.error().message));
+        QVERIFY(!document->displayList(1));
         QVERIFY(!document->render(1, 0.5));
         QVERIFY(!DisplayList::record(*document, 1, DisplayList::Layers::ContentsOnly));
         QVERIFY(document->render(0, 0.5).ok());
