@@ -1,3 +1,4 @@
+#include "PdfBudget.h"
 #include "PdfContext.h"
 #include "PdfStore.h"
 
@@ -54,14 +55,28 @@ constexpr size_t storeBytes = 64 << 20;
 // MuPDF's allocations. Small blocks come zeroed: MuPDF 1.21 reads past what it wrote of the list it keeps
 // to find loops while it walks a page tree more than a few levels deep, and a stale number there read as a
 // loop made a page of a deep tree fail now and then ("cycle in page tree").
+// What is taken counts against the budget of the work running on the thread, if any (PdfBudget.h).
 void* allocate(void*, size_t size) {
     constexpr size_t zeroedUpTo = 256;
-    return size <= zeroedUpTo ? std::calloc(1, size) : std::malloc(size);
+    if (!BudgetScope::mayTake(size))
+        return nullptr;
+    void* block = size <= zeroedUpTo ? std::calloc(1, size) : std::malloc(size);
+    BudgetScope::took(malloc_usable_size(block));
+    return block;
 }
 void* reallocate(void*, void* old, size_t size) {
-    return std::realloc(old, size);
+    const size_t before = malloc_usable_size(old);
+    if (size > before && !BudgetScope::mayTake(size - before))
+        return nullptr;
+    void* block = std::realloc(old, size);
+    if (block || size == 0) {
+        BudgetScope::gaveBack(before);
+        BudgetScope::took(malloc_usable_size(block));
+    }
+    return block;
 }
 void release(void*, void* block) {
+    BudgetScope::gaveBack(malloc_usable_size(block));
     std::free(block);
 }
 

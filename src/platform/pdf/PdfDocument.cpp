@@ -429,11 +429,13 @@ std::optional<int> firstUndecodablePage(fz_context* ctx, pdf_document* doc) {
             if (!pdf_is_stream(ctx, part))
                 continue;
             // MuPDF's reads end quietly at data a filter rejects, marking the stream: read through, then ask.
+            // Content that decodes for longer than a page may take to draw is no ciphertext: it is left there.
             fz_stream* stream = nullptr;
             bool broken = false;
+            BudgetScope budget;
             const Status read = guarded(ctx, [&] {
                 stream = pdf_open_stream(ctx, part);
-                while (fz_skip(ctx, stream, 1 << 16) > 0) {
+                while (!budget.exceeded() && fz_skip(ctx, stream, 1 << 16) > 0) {
                 }
                 broken = stream->error != 0;
             });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MappedFile.h"
+#include "PdfBudget.h"
 #include "PdfContext.h"
 #include "PdfDocument.h"
 #include "QpdfRewrite.h"
@@ -48,6 +49,9 @@ struct Document::Impl {
     std::shared_ptr<const MappedFile> mapping;
     // The file's pages that could not be read, once every page object has been read.
     UnreadablePages unreadablePages;
+    // Pages whose drawing ran out of its budget (PdfBudget.h), by object number: they are shown blank, not
+    // tried again, and saved as the file holds them.
+    std::unordered_set<int> overBudgetPages;
     bool pagesRead = false;
     // Pages the file holds that MuPDF could not read, put in place from qpdf's reading of them, by number.
     // What their /Contents named as put in place: a page that still names it shows what the file has of it.
@@ -117,6 +121,24 @@ private:
     pdf_page* m_page = nullptr;
 };
 
+// The object number of a page object as MuPDF's lookups give it: the reference to the page, or, with the page
+// map loaded, the page's dictionary itself, which knows which object it is.
+int pageObjectNumber(fz_context* ctx, pdf_obj* page);
+
+// Runs `body(cookie)`, plain MuPDF calls as in `guarded` that read or draw the loaded page `index`, under the
+// page budget. A page that ran out of it is damaged for good and not tried again.
+template <class Body> Status withinPageBudget(const Access& a, int index, const LoadedPage& page, Body&& body) {
+    const int object = pageObjectNumber(a.ctx, page.get()->obj);
+    if (a.impl().overBudgetPages.count(object))
+        return overBudgetError(index);
+    BudgetScope budget;
+    const Status status = guarded(a.ctx, [&] { body(budget.cookie()); });
+    if (!budget.exceeded())
+        return status;
+    a.impl().overBudgetPages.insert(object);
+    return overBudgetError(index);
+}
+
 // MuPDF finds page N by walking the tree's kids up to it; a loop over every page holds the page map for its
 // length, so that each lookup is direct. Pages are looked up with `lookupPage` and loaded with `LoadedPage`
 // while it is held: MuPDF's own lookups take a reference to the page's dictionary under the map that nothing
@@ -174,10 +196,6 @@ void drawEveryFieldAppearance(const Access& a);
 // Adds `content` to be drawn before what page `pageObject` draws, between q and Q, in a content list made
 // anew. Throws as MuPDF does; call inside a guarded block.
 void prependPageContent(fz_context* ctx, pdf_document* doc, pdf_obj* pageObject, const QByteArray& content);
-
-// The object number of a page object as MuPDF's lookups give it: the reference to the page, or, with the page
-// map loaded, the page's dictionary itself, which knows which object it is.
-int pageObjectNumber(fz_context* ctx, pdf_obj* page);
 
 // Page space (y up) from MuPDF's device space at scale 1 for the page object; identity when the page's boxes
 // cannot be read.

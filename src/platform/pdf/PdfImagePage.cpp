@@ -115,14 +115,14 @@ Status renderArea(const Document& document, int index, double scale, const QRect
         return status;
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
-    status = guarded(a.ctx, [&] {
+    status = withinPageBudget(a, index, page, [&](fz_cookie* cookie) {
         pixmap = whitePixmapOver(a.ctx, into);
         // Device space back to page space, then to the image: y down from the area's top edge, scaled.
         const fz_matrix toPage = deviceToPageSpace(a.ctx, page.get()->obj);
         const fz_matrix flip{1, 0, 0, -1, float(-area.left()), float(area.bottom())};
         const fz_matrix ctm = fz_concat(fz_concat(toPage, flip), fz_scale(float(scale), float(scale)));
         device = fz_new_draw_device(a.ctx, fz_identity, pixmap);
-        fz_run_page(a.ctx, page.fz(), device, ctm, nullptr);
+        fz_run_page(a.ctx, page.fz(), device, ctm, cookie);
         fz_close_device(a.ctx, device);
     });
     fz_drop_device(a.ctx, device);

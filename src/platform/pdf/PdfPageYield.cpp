@@ -41,7 +41,7 @@ std::optional<PageYield> pageYield(const Access& a, int index) {
         return std::nullopt;
     fz_device* device = nullptr;
     PageYield yield;
-    status = guarded(a.ctx, [&] {
+    status = withinPageBudget(a, index, page, [&](fz_cookie* cookie) {
         device = fz_new_device_of_size(a.ctx, sizeof(YieldDevice));
         yieldOf(device).textChecksum = crc32(0, nullptr, 0);
         device->fill_path = [](fz_context*, fz_device* d, const fz_path*, int, fz_matrix, fz_colorspace*,
@@ -67,7 +67,7 @@ std::optional<PageYield> pageYield(const Access& a, int index) {
         };
         device->fill_image_mask = [](fz_context*, fz_device* d, fz_image*, fz_matrix, fz_colorspace*,
                                      const float*, float, fz_color_params) { countDrawing(d); };
-        pdf_run_page_contents(a.ctx, page.get(), device, fz_identity, nullptr);
+        pdf_run_page_contents(a.ctx, page.get(), device, fz_identity, cookie);
         fz_close_device(a.ctx, device);
         yield = yieldOf(device);
     });

@@ -77,26 +77,32 @@ fz_pixmap* whitePixmapOver(fz_context* ctx, const Pixels& pixels) {
 
 DisplayList::DisplayList(fz_display_list* list, PageGeometry geometry)
     : m_list(list, [](fz_display_list* l) { fz_drop_display_list(threadContext(), l); }),
-      m_geometry(std::move(geometry)) {}
+      m_geometry(std::move(geometry)), m_overBudget(std::make_shared<std::atomic<bool>>(false)) {}
 
 bool DisplayList::renderInto(double scale, QPoint origin, const Pixels& into) const {
     if (!m_list || scale <= 0 || !into.samples || into.width < 1 || into.height < 1)
+        return false;
+    if (*m_overBudget)
         return false;
     fz_context* ctx = threadContext();
     fz_display_list* list = m_list.get();
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
+    BudgetScope budget;
     const Status status = guarded(ctx, [&] {
         pixmap = whitePixmapOver(ctx, into);
         pixmap->x = origin.x();
         pixmap->y = origin.y();
         device = fz_new_draw_device(ctx, fz_scale(float(scale), float(scale)), pixmap);
-        fz_run_display_list(ctx, list, device, fz_identity, fz_infinite_rect, nullptr);
+        fz_run_display_list(ctx, list, device, fz_identity, fz_infinite_rect, budget.cookie());
         fz_close_device(ctx, device);
     });
     fz_drop_device(ctx, device);
     fz_drop_pixmap(ctx, pixmap);
-    return bool(status);
+    // The pictures of a page that take too long to decode once do so at every scale and in every tile.
+    if (budget.exceeded())
+        *m_overBudget = true;
+    return status && !budget.exceeded();
 }
 
 bool DisplayList::showsOnePicture() const {
@@ -114,6 +120,7 @@ DisplayList::Census DisplayList::census() const {
     fz_display_list* list = m_list.get();
     DrawingCensus* device = nullptr;
     fz_rect page = fz_empty_rect;
+    BudgetScope budget;
     const Status status = guarded(ctx, [&] {
         device = fz_new_derived_device(ctx, DrawingCensus);
         device->base.fill_image = countPicture;
@@ -124,11 +131,11 @@ DisplayList::Census DisplayList::census() const {
         device->base.fill_shade = countShade;
         device->base.fill_image_mask = countMask;
         page = fz_bound_display_list(ctx, list);
-        fz_run_display_list(ctx, list, &device->base, fz_identity, fz_infinite_rect, nullptr);
+        fz_run_display_list(ctx, list, &device->base, fz_identity, fz_infinite_rect, budget.cookie());
         fz_close_device(ctx, &device->base);
     });
     Census result;
-    if (status) {
+    if (status && !budget.exceeded()) {
         result.onePicture = device->pictures == 1 && device->otherMarks == 0 &&
                             area(fz_intersect_rect(device->pictureArea, page)) >= 0.99 * area(page) &&
                             area(page) > 0;
@@ -152,12 +159,21 @@ Result<DisplayList> DisplayList::record(const Document& document, int index, Lay
     if (!status)
         return status.error();
     fz_display_list* list = nullptr;
-    status = guarded(a.ctx, [&] {
-        list = layers == Layers::ContentsOnly ? fz_new_display_list_from_page_contents(a.ctx, page.fz())
-                                              : fz_new_display_list_from_page(a.ctx, page.fz());
+    fz_device* device = nullptr;
+    status = withinPageBudget(a, index, page, [&](fz_cookie* cookie) {
+        list = fz_new_display_list(a.ctx, fz_bound_page(a.ctx, page.fz()));
+        device = fz_new_list_device(a.ctx, list);
+        if (layers == Layers::ContentsOnly)
+            fz_run_page_contents(a.ctx, page.fz(), device, fz_identity, cookie);
+        else
+            fz_run_page(a.ctx, page.fz(), device, fz_identity, cookie);
+        fz_close_device(a.ctx, device);
     });
-    if (!status)
+    fz_drop_device(a.ctx, device);
+    if (!status) {
+        fz_drop_display_list(a.ctx, list);
         return status.error();
+    }
     return DisplayList(list, geometry.value());
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <atomic>
 #include <memory>
 
 struct fz_display_list;
@@ -38,7 +39,8 @@ public:
     // readers of the page that need no colour. Thread-safe.
     QImage renderGrey(double scale) const;
     // The part of the page at `scale` whose top left pixel is `origin` (in the pixels of the whole page),
-    // drawn on white into `into`, which it fills. Thread-safe. False when MuPDF cannot draw it.
+    // drawn on white into `into`, which it fills. Thread-safe. False when MuPDF cannot draw it, or not within
+    // the page budget (PdfBudget.h): a list that ran out of it once is not drawn again.
     bool renderInto(double scale, QPoint origin, const Pixels& into) const;
     // Whether the page shows one picture that fills it and nothing else (a scan). Thread-safe.
     bool showsOnePicture() const;
@@ -56,6 +58,8 @@ private:
     DisplayList(fz_display_list* list, PageGeometry geometry); // adopts the reference
     std::shared_ptr<fz_display_list> m_list;
     PageGeometry m_geometry;
+    // A drawing of the list ran out of its budget (PdfBudget.h): every other drawing of it would too.
+    std::shared_ptr<std::atomic<bool>> m_overBudget;
 };
 
 } // namespace zepla::pdf

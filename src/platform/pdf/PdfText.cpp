@@ -17,8 +17,15 @@ template <class Use> Status withTextPage(const Document& document, int index, Us
     if (!status)
         return status;
     fz_stext_page* text = nullptr;
+    fz_device* device = nullptr;
     fz_stext_options options{};
-    status = guarded(a.ctx, [&] { text = fz_new_stext_page_from_page(a.ctx, page.fz(), &options); });
+    status = withinPageBudget(a, index, page, [&](fz_cookie* cookie) {
+        text = fz_new_stext_page(a.ctx, fz_bound_page(a.ctx, page.fz()));
+        device = fz_new_stext_device(a.ctx, text, &options);
+        fz_run_page(a.ctx, page.fz(), device, fz_identity, cookie);
+        fz_close_device(a.ctx, device);
+    });
+    fz_drop_device(a.ctx, device);
     if (status)
         use(a.ctx, text, deviceToPageSpace(a.ctx, page.get()->obj), page.get());
     fz_drop_stext_page(a.ctx, text);

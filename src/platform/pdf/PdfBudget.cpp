@@ -1,0 +1,135 @@
+#include "PdfBudget.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace zepla::pdf {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A page that needs more than this is no page a reader can show: the largest real pages (maps, plans with
+// millions of strokes) record in a fraction of it. The time is what a window may stand still recording one.
+std::atomic<std::size_t> g_bytes{std::size_t(1) << 30};
+std::atomic<std::chrono::milliseconds::rep> g_milliseconds{5000};
+
+thread_local BudgetScope* t_scope = nullptr;
+
+void abort(fz_cookie* cookie) {
+    __atomic_store_n(&cookie->abort, 1, __ATOMIC_RELAXED);
+}
+
+// One thread for every budget's deadline: it aborts the cookie of each scope still running when its time is up.
+// A scope leaves before its cookie goes, under the lock, so a cookie aborted here is always alive.
+class Deadlines {
+public:
+    void add(Clock::time_point when, fz_cookie* cookie) {
+        std::lock_guard lock(m_mutex);
+        if (!m_started) {
+            std::thread([this] { run(); }).detach();
+            m_started = true;
+        }
+        m_waiting.emplace(when, cookie);
+        m_changed.notify_one();
+    }
+    // Takes the scope's entry out, unless its time came and it is out already.
+    void remove(Clock::time_point when, fz_cookie* cookie) {
+        std::lock_guard lock(m_mutex);
+        const auto [first, last] = m_waiting.equal_range(when);
+        for (auto entry = first; entry != last; ++entry)
+            if (entry->second == cookie)
+                return void(m_waiting.erase(entry));
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_waiting.empty()) {
+                m_changed.wait(lock);
+                continue;
+            }
+            const auto first = m_waiting.begin();
+            if (Clock::now() < first->first) {
+                m_changed.wait_until(lock, first->first);
+                continue;
+            }
+            pdf::abort(first->second);
+            m_waiting.erase(first);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::multimap<Clock::time_point, fz_cookie*> m_waiting;
+    bool m_started = false;
+};
+
+// Never destroyed: its thread outlives any order of static destruction.
+Deadlines& deadlines() {
+    static Deadlines* instance = new Deadlines;
+    return *instance;
+}
+
+} // namespace
+
+PageBudget pageBudget() {
+    return {g_bytes.load(), std::chrono::milliseconds(g_milliseconds.load())};
+}
+
+void setPageBudget(const PageBudget& budget) {
+    g_bytes = budget.bytes;
+    g_milliseconds = budget.time.count();
+}
+
+BudgetScope::BudgetScope()
+    : m_limit(pageBudget().bytes), m_deadline(Clock::now() + pageBudget().time), m_outer(t_scope) {
+    t_scope = this;
+    deadlines().add(m_deadline, &m_cookie);
+}
+
+BudgetScope::~BudgetScope() {
+    deadlines().remove(m_deadline, &m_cookie);
+    t_scope = m_outer;
+}
+
+bool BudgetScope::exceeded() const {
+    return m_outOfMemory || __atomic_load_n(&m_cookie.abort, __ATOMIC_RELAXED) != 0;
+}
+
+bool BudgetScope::mayTake(std::size_t bytes) {
+    BudgetScope* scope = t_scope;
+    if (!scope)
+        return true;
+    if (scope->exceeded())
+        return false;
+    if (scope->m_held + std::ptrdiff_t(bytes) > std::ptrdiff_t(scope->m_limit)) {
+        scope->m_outOfMemory = true;
+        abort(&scope->m_cookie);
+        return false;
+    }
+    return true;
+}
+
+void BudgetScope::took(std::size_t bytes) {
+    if (t_scope)
+        t_scope->m_held += std::ptrdiff_t(bytes);
+}
+
+void BudgetScope::gaveBack(std::size_t bytes) {
+    if (t_scope)
+        t_scope->m_held -= std::ptrdiff_t(bytes);
+}
+
+Error overBudgetError(int index) {
+    return Error{Error::Kind::Damaged,
+                 QStringLiteral("Page %1 is too large to draw: it needs more memory or time than a page may "
+                                "take, so it is shown blank. Saving keeps it as the file holds it.")
+                     .arg(index + 1)};
+}
+
+} // namespace zepla::pdf
