@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -583,11 +584,19 @@ private slots:
         pdfview::TileBuffers::release();
         QCOMPARE(kept(), 0);
 
-        ShownView shown(open(fixtures::makeTextPdf(2)));
-        QVERIFY(QTest::qWaitFor([&] { return shown.view.isRenderingIdle(); }, testsupport::hangGuardMs));
+        auto shown = std::make_unique<ShownView>(open(fixtures::makeTextPdf(2)));
+        const auto drawn = [&] {
+            return QTest::qWaitFor([&] { return shown->view.isRenderingIdle(); }, testsupport::hangGuardMs);
+        };
+        QVERIFY(drawn());
         pdfview::TileCache::clear();
         QVERIFY(kept() > 0);
         QTRY_COMPARE_WITH_TIMEOUT(kept(), 0, testsupport::hangGuardMs);
+        // A view going away lets its tiles' buffers go at once.
+        shown->view.viewport()->repaint();
+        QVERIFY(drawn());
+        shown.reset();
+        QCOMPARE(kept(), 0);
     }
 
     void mixedPageSizesAreLaidOutExactly() {
