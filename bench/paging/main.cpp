@@ -11,7 +11,6 @@
 //
 // Usage: bench_paging [manual.pdf] [--presses N] [--rounds N]
 #include "../support/RepeatedPages.h"
-#include "../support/ValgrindManual.h"
 #include "../support/XcbAtom.h"
 #include "../windowping/WindowPinger.h"
 #include "KeyPresser.h"
@@ -342,12 +341,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTemporaryDir dir;
-    const QString manualPath = benchmarkManual(arguments, dir);
-    auto manual = manualPath.isEmpty() ? nullptr : pdf::Document::openFile(manualPath).value();
-    if (!manual) {
-        std::fprintf(stderr, "no manual: give a PDF on the command line\n");
+    QString manualPath;
+    const auto manual = openBenchmarkManual(arguments, dir, &manualPath);
+    if (!manual)
         return 1;
-    }
     const QByteArray file = repeatedPages(*manual, documentPages);
     std::printf("%s repeated to %d pages; %d presses at %.0f a second, %d rounds; %d cores, load %s\n",
                 qPrintable(manualPath), documentPages, presses, pressesPerSecond, rounds,

@@ -16,7 +16,6 @@
 // Usage: bench_windowping [manual.pdf] [save] [ocr] [redaction] [assistant] [scan] — the phases
 // named, all when none is.
 #include "../support/RepeatedPages.h"
-#include "../support/ValgrindManual.h"
 #include "SampleAnswers.h"
 #include "ScannedPages.h"
 #include "WindowPinger.h"
@@ -416,12 +415,10 @@ int main(int argc, char** argv) {
     ai::APIKeyStore::saveURL(service.address().toString() + QStringLiteral("/v1/chat/completions"));
 
     QTemporaryDir dir;
-    const QString manualPath = benchmarkManual(arguments, dir);
-    auto manual = manualPath.isEmpty() ? nullptr : pdf::Document::openFile(manualPath).value();
-    if (!manual) {
-        std::fprintf(stderr, "no manual: give a PDF on the command line\n");
+    QString manualPath;
+    const auto manual = openBenchmarkManual(arguments, dir, &manualPath);
+    if (!manual)
         return 1;
-    }
     std::printf("%s (%d pages); %d cores, load %s\n", qPrintable(manualPath), manual->pageCount(),
                 QThread::idealThreadCount(), loadAverage().constData());
 
