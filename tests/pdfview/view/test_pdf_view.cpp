@@ -560,6 +560,7 @@ private slots:
         QVERIFY(pdfview::TileCache::count() > 0);
         platform::MemoryPressureMonitor::shared().simulatePressureEvent();
         QCOMPARE(pdfview::TileCache::count(), 0);
+        QCOMPARE(pdfview::TileBuffers::kept(), 0); // nor are the tiles' pixels kept for the next ones
         // The view renders again when it next paints.
         QVERIFY(renderNow());
         QVERIFY(pdfview::TileCache::count() > 0);
