@@ -10,7 +10,8 @@
 // Down with it shown. The machine may be shared: the sides alternate, and the ratios are what to read.
 //
 // Usage: bench_paging [manual.pdf] [--presses N] [--rounds N]
-#include "../support/ValgrindManual.h"
+#include "../support/RepeatedPages.h"
+#include "../support/XcbAtom.h"
 #include "../windowping/WindowPinger.h"
 #include "KeyPresser.h"
 #include "pdf/PdfDocument.h"
@@ -27,14 +28,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <xcb/xcb.h>
-
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -60,18 +58,6 @@ void pause(int ms) {
 QByteArray loadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray("?");
-}
-
-// The manual's pages over and over until there are `pages`.
-QByteArray longFile(pdf::Document& manual, int pages) {
-    auto copy = pdf::Document::createEmpty();
-    while (copy->pageCount() < pages) {
-        std::vector<int> indices;
-        for (int i = 0; i < std::min(manual.pageCount(), pages - copy->pageCount()); ++i)
-            indices.push_back(i);
-        copy->copyPages(manual, indices, copy->pageCount());
-    }
-    return copy->save().value();
 }
 
 // Ends the benchmark; the programs started so far are ended on the way out.
@@ -118,14 +104,6 @@ QByteArray xdotool(const QStringList& arguments) {
     return process.readAllStandardOutput();
 }
 
-xcb_atom_t atom(xcb_connection_t* xcb, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : 0;
-    std::free(reply);
-    return value;
-}
-
 // Asks the window manager to take a window out of its maximized state, as a desktop's restore button does:
 // Zepla opens maximized, and a maximized window keeps its size.
 void unmaximize(std::uint32_t window) {
@@ -135,10 +113,10 @@ void unmaximize(std::uint32_t window) {
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
         message.window = window;
-        message.type = atom(xcb, "_NET_WM_STATE");
+        message.type = xcbAtom(xcb, "_NET_WM_STATE");
         message.data.data32[0] = 0; // remove
-        message.data.data32[1] = atom(xcb, "_NET_WM_STATE_MAXIMIZED_VERT");
-        message.data.data32[2] = atom(xcb, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        message.data.data32[1] = xcbAtom(xcb, "_NET_WM_STATE_MAXIMIZED_VERT");
+        message.data.data32[2] = xcbAtom(xcb, "_NET_WM_STATE_MAXIMIZED_HORZ");
         message.data.data32[3] = 1; // from an application
         xcb_send_event(xcb, 0, xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
@@ -363,13 +341,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTemporaryDir dir;
-    const QString manualPath = benchmarkManual(arguments, dir);
-    auto manual = manualPath.isEmpty() ? nullptr : pdf::Document::openFile(manualPath).value();
-    if (!manual) {
-        std::fprintf(stderr, "no manual: give a PDF on the command line\n");
+    QString manualPath;
+    const auto manual = openBenchmarkManual(arguments, dir, &manualPath);
+    if (!manual)
         return 1;
-    }
-    const QByteArray file = longFile(*manual, documentPages);
+    const QByteArray file = repeatedPages(*manual, documentPages);
     std::printf("%s repeated to %d pages; %d presses at %.0f a second, %d rounds; %d cores, load %s\n",
                 qPrintable(manualPath), documentPages, presses, pressesPerSecond, rounds,
                 QThread::idealThreadCount(), loadAverage().constData());

@@ -21,15 +21,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get install -y --no-install-recommends "${missing[@]}" >&2
 fi
-folder=$(mktemp -d)
-mkfifo "$folder/display"
-# Xvfb picks a free display and writes its number.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 3>"$folder/display" 2>/dev/null &
-xvfb=$!
-read -r number <"$folder/display"
-display=":$number"
-DISPLAY="$display" openbox >/dev/null 2>&1 &
-openbox=$!
-trap 'kill "$openbox" "$xvfb" 2>/dev/null || true; rm -rf "$folder"' EXIT
-sleep 1
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program" "$@"
+"$(dirname "$0")/../support/xvfb-openbox.sh" "$program" "$@"

@@ -1,12 +1,14 @@
 #include "WindowPinger.h"
 
+#include "../support/XcbAtom.h"
+
 #include <xcb/xcb.h>
 
 #include <poll.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
+#include <cstdlib>
 
 struct WindowPinger::Connection {
     xcb_connection_t* xcb = nullptr;
@@ -16,14 +18,6 @@ struct WindowPinger::Connection {
 };
 
 namespace {
-
-xcb_atom_t atom(xcb_connection_t* xcb, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : 0;
-    std::free(reply);
-    return value;
-}
 
 // Pause between an answer and the next ping: the resolution of the figures.
 constexpr auto pingInterval = std::chrono::milliseconds(2);
@@ -39,7 +33,7 @@ WindowPinger::WindowPinger() {
         return;
     }
     m_connection = new Connection{xcb, xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root,
-                                  atom(xcb, "WM_PROTOCOLS"), atom(xcb, "_NET_WM_PING")};
+                                  xcbAtom(xcb, "WM_PROTOCOLS"), xcbAtom(xcb, "_NET_WM_PING")};
     // Answers are sent to the root window (Qt's for its structure, others' for its substructure); a window
     // manager holds the redirect, any client may listen to the notifications.
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;

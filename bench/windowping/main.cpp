@@ -16,7 +16,7 @@
 //
 // Usage: bench_windowping [manual.pdf] [save] [ocr] [redaction] [assistant] [scan] — the phases
 // named, all when none is.
-#include "../support/ValgrindManual.h"
+#include "../support/RepeatedPages.h"
 #include "SampleAnswers.h"
 #include "ScannedPages.h"
 #include "WindowPinger.h"
@@ -74,18 +74,6 @@ void write(const QString& path, const QByteArray& bytes) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// The manual's pages over and over until there are `pages`.
-QByteArray longFile(pdf::Document& manual, int pages) {
-    auto copy = pdf::Document::createEmpty();
-    while (copy->pageCount() < pages) {
-        std::vector<int> indices;
-        for (int i = 0; i < std::min(manual.pageCount(), pages - copy->pageCount()); ++i)
-            indices.push_back(i);
-        copy->copyPages(manual, indices, copy->pageCount());
-    }
-    return copy->save().value();
-}
-
 QByteArray scannedFile(int pages) {
     auto scan = pdf::Document::createEmpty();
     for (int p = 0; p < pages; ++p) {
@@ -100,7 +88,7 @@ QByteArray scannedFile(int pages) {
 
 // The manual's first pages, each with a pending redaction mark.
 QByteArray markedFile(pdf::Document& manual, int pages) {
-    auto marked = pdf::Document::open(longFile(manual, pages)).value();
+    auto marked = pdf::Document::open(repeatedPages(manual, pages)).value();
     for (int i = 0; i < pages; ++i) {
         const QRectF crop = marked->geometry(i).value().cropBox;
         annotations::RedactionMarkerAnnotation mark;
@@ -438,12 +426,10 @@ int main(int argc, char** argv) {
     ai::APIKeyStore::saveURL(service.address().toString() + QStringLiteral("/v1/chat/completions"));
 
     QTemporaryDir dir;
-    const QString manualPath = benchmarkManual(arguments, dir);
-    auto manual = manualPath.isEmpty() ? nullptr : pdf::Document::openFile(manualPath).value();
-    if (!manual) {
-        std::fprintf(stderr, "no manual: give a PDF on the command line\n");
+    QString manualPath;
+    const auto manual = openBenchmarkManual(arguments, dir, &manualPath);
+    if (!manual)
         return 1;
-    }
     std::printf("%s (%d pages); %d cores, load %s\n", qPrintable(manualPath), manual->pageCount(),
                 QThread::idealThreadCount(), loadAverage().constData());
 
@@ -452,7 +438,7 @@ int main(int argc, char** argv) {
 
     if (runs("save")) {
         const QString longPath = dir.filePath("long.pdf");
-        write(longPath, longFile(*manual, savePages));
+        write(longPath, repeatedPages(*manual, savePages));
         app::DocumentWindow* saved = open(controller, longPath);
         measure(
             "idle window (the floor)", pinger, saved, [] { pause(2000); }, [] { return true; });
@@ -495,7 +481,7 @@ int main(int argc, char** argv) {
 
     if (runs("scan")) {
         const QString longPath = dir.filePath("scanned-by-tool.pdf");
-        write(longPath, longFile(*manual, savePages));
+        write(longPath, repeatedPages(*manual, savePages));
         app::DocumentWindow* window = open(controller, longPath);
         ui::PDFEditorWorkspaceView& workspace = workspaceOf(window);
         workspace.setShowAssistant(true);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
@@ -46,6 +47,12 @@ void openAddress(const QString& address) {
     const QUrl url(address);
     if (isOpenableAddress(url))
         QDesktopServices::openUrl(url);
+}
+
+// The whole pixels inside a rectangle that falls between pixels.
+QRect wholePixelsWithin(const QRectF& rect) {
+    return QRect(QPoint(int(std::ceil(rect.left())), int(std::ceil(rect.top()))),
+                 QPoint(int(std::floor(rect.right())) - 1, int(std::floor(rect.bottom())) - 1));
 }
 
 } // namespace
@@ -524,9 +531,10 @@ bool PDFView::isRenderingIdle() const {
 
 void PDFView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), m_background);
-    if (!m_document || m_layout.pageCount() == 0)
+    if (!m_document || m_layout.pageCount() == 0) {
+        painter.fillRect(event->rect(), m_background);
         return;
+    }
     const quint64 revision = m_document->revision();
     const QRectF view = viewport()->rect();
     // Behind the paging keys, the pages passed are drawn with what is at hand; what they miss is neither
@@ -538,6 +546,16 @@ void PDFView::paintEvent(QPaintEvent* event) {
     std::set<TileKey> wanted;
     bool allComplete = true;
     const auto [first, last] = m_layout.pagesBetween(scrollOffset().y(), scrollOffset().y() + view.height());
+    // Where a page's tiles are all there, they alone paint it: the background, the shadows and the page's
+    // white are painted around them, not under them, which would be three more fills of the whole view at
+    // every page turned.
+    QRegion around(event->rect());
+    for (int i = first; i <= last; ++i) {
+        if (!pageCache(i).failed && visitTiles(nullptr, i, view, revision, wanted, false))
+            around -= wholePixelsWithin(pageRectInView(i));
+    }
+    painter.setClipRegion(around);
+    painter.fillRect(event->rect(), m_background);
     for (int i = first; i <= last; ++i) {
         const QRectF page = pageRectInView(i);
         if (m_pageBreaks) {
@@ -547,6 +565,10 @@ void PDFView::paintEvent(QPaintEvent* event) {
             painter.fillRect(page.adjusted(-1, -1, 1, 1), pageEdgeColor);
         }
         painter.fillRect(page, Qt::white);
+    }
+    painter.setClipping(false);
+    for (int i = first; i <= last; ++i) {
+        const QRectF page = pageRectInView(i);
         const bool complete = visitTiles(&painter, i, view, revision, wanted, !behind);
         allComplete &= complete;
         if (pageCache(i).failed)

@@ -1,5 +1,6 @@
 #include "TileCache.h"
 
+#include "TileBuffers.h"
 #include "core/MemoryPressureMonitor.h"
 
 #include <QCache>
@@ -24,7 +25,12 @@ QCache<TileKey, Tile>& cache() {
     static QCache<TileKey, Tile>* instance = [] {
         auto* c = new QCache<TileKey, Tile>(budgetBytes() / 1024);
         // Handlers are never removed, so the cache lives as long as the process.
-        platform::MemoryPressureMonitor::shared().onPressure([c] { c->clear(); });
+        // The tiles' pixel buffers go back to the system with them, rather than being kept for the next
+        // tiles.
+        platform::MemoryPressureMonitor::shared().onPressure([c] {
+            c->clear();
+            TileBuffers::release();
+        });
         return c;
     }();
     return *instance;

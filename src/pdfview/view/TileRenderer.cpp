@@ -50,8 +50,12 @@ TileRenderer::TileRenderer(QObject* parent) : QObject(parent), m_channel(std::ma
 }
 
 TileRenderer::~TileRenderer() {
-    std::lock_guard lock(m_channel->mutex);
-    m_channel->owner = nullptr;
+    {
+        std::lock_guard lock(m_channel->mutex);
+        m_channel->owner = nullptr;
+    }
+    // The view going away has just let its tiles go: their buffers are not kept for a next drawing.
+    TileBuffers::release();
 }
 
 void TileRenderer::setWanted(std::set<TileKey> wanted) {

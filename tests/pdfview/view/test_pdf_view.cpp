@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -559,6 +560,7 @@ private slots:
         QVERIFY(pdfview::TileCache::count() > 0);
         platform::MemoryPressureMonitor::shared().simulatePressureEvent();
         QCOMPARE(pdfview::TileCache::count(), 0);
+        QCOMPARE(pdfview::TileBuffers::kept(), 0); // nor are the tiles' pixels kept for the next ones
         // The view renders again when it next paints.
         QVERIFY(renderNow());
         QVERIFY(pdfview::TileCache::count() > 0);
@@ -583,11 +585,19 @@ private slots:
         pdfview::TileBuffers::release();
         QCOMPARE(kept(), 0);
 
-        ShownView shown(open(fixtures::makeTextPdf(2)));
-        QVERIFY(QTest::qWaitFor([&] { return shown.view.isRenderingIdle(); }, testsupport::hangGuardMs));
+        auto shown = std::make_unique<ShownView>(open(fixtures::makeTextPdf(2)));
+        const auto drawn = [&] {
+            return QTest::qWaitFor([&] { return shown->view.isRenderingIdle(); }, testsupport::hangGuardMs);
+        };
+        QVERIFY(drawn());
         pdfview::TileCache::clear();
         QVERIFY(kept() > 0);
         QTRY_COMPARE_WITH_TIMEOUT(kept(), 0, testsupport::hangGuardMs);
+        // A view going away lets its tiles' buffers go at once.
+        shown->view.viewport()->repaint();
+        QVERIFY(drawn());
+        shown.reset();
+        QCOMPARE(kept(), 0);
     }
 
     void mixedPageSizesAreLaidOutExactly() {
