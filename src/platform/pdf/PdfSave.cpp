@@ -303,6 +303,13 @@ public:
 
     // Per page, what its /Contents named.
     const std::vector<std::vector<int>>& named() const { return m_named; }
+    // Per page, its object's number; 0 for a page that is no object of its own.
+    std::vector<int> pageObjects() const {
+        std::vector<int> numbers;
+        for (const Page& page : m_pages)
+            numbers.push_back(page.page ? 0 : page.number);
+        return numbers;
+    }
 
     // A page the write gave back unparsed is as the file has it, and names what it named.
     void putBack() const {
@@ -405,21 +412,36 @@ bool unchangedFromFile(const Access& a, const SaveOptions& options) {
            options.encryption == SaveOptions::Encryption::Keep && !readDamaged(a);
 }
 
-// `named`: what each page's /Contents named before the write. Where MuPDF's reading of the file shows damage
+// `named`: what each page's /Contents named before the write; `pageObjects`: the number of each page's object
+// (0 for one that is none), as NamedContents gives them. Where MuPDF's reading of the file shows damage
 // (`readDamaged`, or content of a page that cannot be read whole or does not load), the copy is to show what
 // qpdf reads of the file too.
 Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages carried,
-                       const std::vector<std::vector<int>>& named) {
+                       const std::vector<std::vector<int>>& named, const std::vector<int>& pageObjects) {
     Expected expected{a, {}, {}, {}, {}, StreamDigests(a.ctx, a.doc()), {}, {}, std::move(carried)};
     int pages = 0;
     guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
     bool damaged = readDamaged(a);
-    const PageMap map(a.ctx, a.doc());
+    // Pages are read by their numbers: MuPDF's page map, made the first time a page has to be looked up by
+    // its place, parses every page at once.
+    std::optional<PageMap> map;
     std::unordered_set<int> resources;
     ParsedObjectsDropped dropped(a.ctx, a.doc());
     for (int i = 0; i < pages; ++i, dropped.step()) {
+        const std::size_t at = std::size_t(i);
+        const int number = at < pageObjects.size() ? pageObjects[at] : 0;
+        if (number <= 0 && !map)
+            map.emplace(a.ctx, a.doc());
         pdf_obj* page = nullptr;
-        guarded(a.ctx, [&] { page = lookupPage(a.ctx, a.doc(), i); });
+        guarded(a.ctx, [&] {
+            if (number > 0) {
+                // Held by the document, as a lookup's page is.
+                page = pdf_load_object(a.ctx, a.doc(), number);
+                pdf_drop_obj(a.ctx, page);
+            } else {
+                page = lookupPage(a.ctx, a.doc(), i);
+            }
+        });
         if (page && !expected.carried.carries(i))
             addPageResources(a.ctx, page, i, resources, expected.resources);
         expected.pages.push_back(pageObjectNumber(a.ctx, page));
@@ -427,9 +449,10 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
         expected.stored.push_back(page ? expected.digests.of(expected.contents.back(), ContentForm::Stored)
                                        : std::nullopt);
         const bool vouched = expected.stored.back() && !expected.digests.broken(expected.contents.back());
+        if (page && !vouched && !map)
+            map.emplace(a.ctx, a.doc());
         expected.yields.push_back(page && !vouched ? pageYield(a, i) : std::nullopt);
         // Content that cannot be read whole, or a part of it named that does not load as a stream.
-        const std::size_t at = std::size_t(i);
         damaged = damaged || !vouched ||
                   (at < named.size() && std::any_of(named[at].begin(), named[at].end(), [&](int part) {
                        return part > 0 && inUse(a.ctx, a.doc(), part) &&
@@ -873,7 +896,9 @@ Status verifyTarget(QFileDevice& target, const QByteArray& password, Expected& e
 bool savedAsTheFile(const Access& a, QFileDevice& target, const SaveOptions& options) {
     if (!unchangedFromFile(a, options) || isEncryptedFile(a.ctx, a.doc()))
         return false;
-    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options), NamedContents(a).named());
+    const NamedContents named(a);
+    Expected expected =
+        expectationOf(a, options, CarriedPages::plan(a, options), named.named(), named.pageObjects());
     // Content that could not be read whole, or only through qpdf's reading, is damage the file keeps.
     if (expected.independentlyRead || std::any_of(expected.yields.begin(), expected.yields.end(),
                                                   [](const auto& yield) { return bool(yield); }))
@@ -915,7 +940,9 @@ Status Document::verifyCopy(const QByteArray& bytes, const SaveOptions& options)
     Access a(*this);
     if (a.impl().locked())
         return lockedError();
-    Expected expected = expectationOf(a, options, CarriedPages::plan(a, options), NamedContents(a).named());
+    const NamedContents named(a);
+    Expected expected =
+        expectationOf(a, options, CarriedPages::plan(a, options), named.named(), named.pageObjects());
     return verifyWritten(bytes, nullptr, copyPassword(a, options), expected, Origin::Unknown);
 }
 
@@ -1152,7 +1179,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // The check parses the objects of a document of many again a stretch at a time.
     if (dropParsedEvery(a.ctx, a.doc()) > 0)
         dropParsedObjects(a.ctx, a.doc());
-    Expected expected = expectationOf(a, options, std::move(carried), named.named());
+    Expected expected = expectationOf(a, options, std::move(carried), named.named(), named.pageObjects());
     auto verifiedCopy = [&](Origin origin) { return verifyTarget(target, password, expected, origin); };
     // A save that changed nothing but was written anew all the same (a protected file, or one whose reading
     // shows damage) must not come out larger than the file: packed anew, a small file that was packed at
