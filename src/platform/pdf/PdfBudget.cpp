@@ -86,8 +86,9 @@ void setPageBudget(const PageBudget& budget) {
     g_milliseconds = budget.time.count();
 }
 
-BudgetScope::BudgetScope()
-    : m_limit(pageBudget().bytes), m_deadline(Clock::now() + pageBudget().time), m_outer(t_scope) {
+BudgetScope::BudgetScope(Work work)
+    : m_limit(pageBudget().bytes),
+      m_deadline(Clock::now() + pageBudget().time * (work == Work::Drawing ? 4 : 1)), m_outer(t_scope) {
     t_scope = this;
     deadlines().add(m_deadline, &m_cookie);
 }

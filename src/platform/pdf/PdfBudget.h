@@ -26,7 +26,10 @@ void setPageBudget(const PageBudget& budget);
 // Scopes nest: the inner one counts alone until it ends.
 class BudgetScope {
 public:
-    BudgetScope();
+    // Reading a page holds its document, and the window when that is where it is read; drawing a recorded
+    // page holds a worker alone, and large pictures take a while to decode: it may take four times as long.
+    enum class Work { Reading, Drawing };
+    explicit BudgetScope(Work work = Work::Reading);
     ~BudgetScope();
     BudgetScope(const BudgetScope&) = delete;
     BudgetScope& operator=(const BudgetScope&) = delete;
