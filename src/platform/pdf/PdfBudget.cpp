@@ -23,8 +23,8 @@ void abort(fz_cookie* cookie) {
     __atomic_store_n(&cookie->abort, 1, __ATOMIC_RELAXED);
 }
 
-// One thread for every budget's deadline: it aborts the cookie of each scope still running when its time is up.
-// A scope leaves before its cookie goes, under the lock, so a cookie aborted here is always alive.
+// One thread for every budget's deadline: it aborts the cookie of each scope still running when its time is
+// up. A scope leaves before its cookie goes, under the lock, so a cookie aborted here is always alive.
 class Deadlines {
 public:
     void add(Clock::time_point when, fz_cookie* cookie) {

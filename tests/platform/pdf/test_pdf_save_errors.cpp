@@ -15,8 +15,8 @@ class TestPdfSaveErrors : public QObject {
 
 private slots:
     void failures_data() {
-        QTest::addColumn<QString>("target");  // where the copy is written
-        QTest::addColumn<int>("memory");      // what MuPDF may take while it writes, in kilobytes; 0: no limit
+        QTest::addColumn<QString>("target"); // where the copy is written
+        QTest::addColumn<int>("memory");     // what MuPDF may take while it writes, in kilobytes; 0: no limit
         QTest::addColumn<QString>("message"); // what the user reads
         QTest::newRow("a full disk") << "/dev/full" << 0
                                      << "The document could not be written: No space left on device";
