@@ -23,8 +23,8 @@ void abort(fz_cookie* cookie) {
     __atomic_store_n(&cookie->abort, 1, __ATOMIC_RELAXED);
 }
 
-// One thread for every budget's deadline: it aborts the cookie of each scope still running when its time is up.
-// A scope leaves before its cookie goes, under the lock, so a cookie aborted here is always alive.
+// One thread for every budget's deadline: it aborts the cookie of each scope still running when its time is
+// up. A scope leaves before its cookie goes, under the lock, so a cookie aborted here is always alive.
 class Deadlines {
 public:
     void add(Clock::time_point when, fz_cookie* cookie) {
@@ -86,8 +86,9 @@ void setPageBudget(const PageBudget& budget) {
     g_milliseconds = budget.time.count();
 }
 
-BudgetScope::BudgetScope()
-    : m_limit(pageBudget().bytes), m_deadline(Clock::now() + pageBudget().time), m_outer(t_scope) {
+BudgetScope::BudgetScope(Work work)
+    : m_limit(pageBudget().bytes),
+      m_deadline(Clock::now() + pageBudget().time * (work == Work::Drawing ? 4 : 1)), m_outer(t_scope) {
     t_scope = this;
     deadlines().add(m_deadline, &m_cookie);
 }

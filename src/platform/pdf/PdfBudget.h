@@ -1,7 +1,7 @@
 // A bound on the memory and time MuPDF may spend on one page: a page of a few kilobytes can inflate to
-// gigabytes of drawing operators, or draw forms that draw forms ten deep, and reading it would hold the thread
-// (the UI thread, when it records a page) and grow without end. Work under a budget stops where it runs out,
-// and the page is then taken as damaged.
+// gigabytes of drawing operators, or draw forms that draw forms ten deep, and reading it would hold the
+// thread (the UI thread, when it records a page) and grow without end. Work under a budget stops where it
+// runs out, and the page is then taken as damaged.
 #pragma once
 
 #include "PdfContext.h"
@@ -26,7 +26,10 @@ void setPageBudget(const PageBudget& budget);
 // Scopes nest: the inner one counts alone until it ends.
 class BudgetScope {
 public:
-    BudgetScope();
+    // Reading a page holds its document, and the window when that is where it is read; drawing a recorded
+    // page holds a worker alone, and large pictures take a while to decode: it may take four times as long.
+    enum class Work { Reading, Drawing };
+    explicit BudgetScope(Work work = Work::Reading);
     ~BudgetScope();
     BudgetScope(const BudgetScope&) = delete;
     BudgetScope& operator=(const BudgetScope&) = delete;
@@ -36,8 +39,8 @@ public:
     // Whether the work ran out of memory or time.
     bool exceeded() const;
 
-    // For the allocator of the MuPDF context (PdfContext.cpp): whether a block of `bytes` may be taken on this
-    // thread now, and the accounting of what was taken and given back.
+    // For the allocator of the MuPDF context (PdfContext.cpp): whether a block of `bytes` may be taken on
+    // this thread now, and the accounting of what was taken and given back.
     static bool mayTake(std::size_t bytes);
     static void took(std::size_t bytes);
     static void gaveBack(std::size_t bytes);

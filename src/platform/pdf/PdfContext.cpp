@@ -1,5 +1,5 @@
-#include "PdfBudget.h"
 #include "PdfContext.h"
+#include "PdfBudget.h"
 #include "PdfStore.h"
 
 #include <malloc.h>

@@ -429,7 +429,7 @@ std::optional<int> firstUndecodablePage(fz_context* ctx, pdf_document* doc) {
             if (!pdf_is_stream(ctx, part))
                 continue;
             // MuPDF's reads end quietly at data a filter rejects, marking the stream: read through, then ask.
-            // Content that decodes for longer than a page may take to draw is no ciphertext: it is left there.
+            // Content that decodes for longer than a page may take to draw is no ciphertext: reading ends.
             fz_stream* stream = nullptr;
             bool broken = false;
             BudgetScope budget;

@@ -127,7 +127,8 @@ int pageObjectNumber(fz_context* ctx, pdf_obj* page);
 
 // Runs `body(cookie)`, plain MuPDF calls as in `guarded` that read or draw the loaded page `index`, under the
 // page budget. A page that ran out of it is damaged for good and not tried again.
-template <class Body> Status withinPageBudget(const Access& a, int index, const LoadedPage& page, Body&& body) {
+template <class Body>
+Status withinPageBudget(const Access& a, int index, const LoadedPage& page, Body&& body) {
     const int object = pageObjectNumber(a.ctx, page.get()->obj);
     if (a.impl().overBudgetPages.count(object))
         return overBudgetError(index);

@@ -15,6 +15,9 @@ struct Sink {
     QIODevice* device;
     std::function<void(QByteArrayView)> alsoTo;
     int64_t written = 0; // where there is no device
+    // Set when MuPDF drops the sink, while the output is being made: an output that fails to be made may or
+    // may not have dropped it already.
+    volatile bool* dropped = nullptr;
 };
 
 void writeBytes(fz_context* ctx, void* state, const void* data, size_t size) {
@@ -41,20 +44,27 @@ int64_t tellBytes(fz_context*, void* state) {
 }
 
 void dropSink(fz_context*, void* state) {
-    delete static_cast<Sink*>(state);
+    auto* sink = static_cast<Sink*>(state);
+    if (sink->dropped)
+        *sink->dropped = true;
+    delete sink;
 }
 
 fz_output* newOutput(fz_context* ctx, Sink* sink) {
     fz_output* out = nullptr;
+    volatile bool dropped = false;
+    sink->dropped = &dropped;
     fz_var(out);
     fz_try(ctx) {
         // MuPDF's own buffer gathers the many small writes of an object into fewer ones.
         out = fz_new_output(ctx, 64 * 1024, sink, writeBytes, nullptr, dropSink);
     }
     fz_catch(ctx) {
-        delete sink;
+        if (!dropped)
+            delete sink;
         fz_rethrow(ctx);
     }
+    sink->dropped = nullptr;
     out->tell = tellBytes;
     return out;
 }

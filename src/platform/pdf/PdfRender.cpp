@@ -88,7 +88,7 @@ bool DisplayList::renderInto(double scale, QPoint origin, const Pixels& into) co
     fz_display_list* list = m_list.get();
     fz_pixmap* pixmap = nullptr;
     fz_device* device = nullptr;
-    BudgetScope budget;
+    BudgetScope budget(BudgetScope::Work::Drawing);
     const Status status = guarded(ctx, [&] {
         pixmap = whitePixmapOver(ctx, into);
         pixmap->x = origin.x();

@@ -724,6 +724,30 @@ Status verifyWritten(const QByteArray& bytes, const std::shared_ptr<const Mapped
     return verifyIndependently(independentReading.get(), expected, bytes, password);
 }
 
+// What the user is told when MuPDF cannot write the document. A file that could not be written says why in
+// the system's words, and a write that ran out of memory says so: both are for the user to act on. MuPDF's
+// words for anything else ("index out of bounds", "object out of range") tell them nothing and go to the log
+// alone.
+Error writeFailure(const Error& engine) {
+    const QString& detail = engine.message;
+    static const QLatin1String fileWrite("the file could not be written: ");
+    if (detail.startsWith(fileWrite))
+        return Error{
+            Error::Kind::Failed,
+            QStringLiteral("The document could not be written: %1").arg(detail.mid(fileWrite.size()))};
+    qWarning("MuPDF could not write the document: %s", qPrintable(detail));
+    if (detail.contains(QLatin1String("alloc")) && detail.contains(QLatin1String("failed")))
+        return Error{Error::Kind::Failed,
+                     QStringLiteral("There is not enough memory to write the document. Close other documents "
+                                    "or programs and try again.")};
+    return Error{
+        Error::Kind::Damaged,
+        QStringLiteral("The document could not be written: some of its content (a picture, a font or "
+                       "another part of a page) is damaged in a way that cannot be copied. The file is "
+                       "unchanged. Select the pages that show well in the sidebar and extract them into "
+                       "a new document.")};
+}
+
 // The password that opens a copy written with `options`.
 QByteArray copyPassword(const Access& a, const SaveOptions& options) {
     switch (options.encryption) {
@@ -985,8 +1009,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                            "without, so its protection cannot be changed. Save it with its own "
                            "protection instead.")};
     if (Status repaired = readEveryPage(a); !repaired)
-        return Error{Error::Kind::Failed,
-                     QStringLiteral("The document could not be written: %1").arg(repaired.error().message)};
+        return writeFailure(repaired.error());
     // A document read from a file that has lost every page would be written as a file no reader opens, over
     // the one it came from or beside it. A new document is empty until pages come into it.
     int pages = 0;
@@ -1133,8 +1156,7 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         }
         fz_drop_output(a.ctx, out);
         if (!status)
-            return Error{Error::Kind::Failed,
-                         QStringLiteral("The document could not be written: %1").arg(status.error().message)};
+            return writeFailure(status.error());
         return {};
     };
     // Written straight into the target, a copy goes to the disk as it is written.

@@ -22,7 +22,8 @@ template <class Use> Status withTextPage(const Document& document, int index, Us
     status = withinPageBudget(a, index, page, [&](fz_cookie* cookie) {
         text = fz_new_stext_page(a.ctx, fz_bound_page(a.ctx, page.fz()));
         device = fz_new_stext_device(a.ctx, text, &options);
-        fz_run_page(a.ctx, page.fz(), device, fz_identity, cookie);
+        // The page's own text, as MuPDF's text page of a page has it: what notes and fields show is theirs.
+        fz_run_page_contents(a.ctx, page.fz(), device, fz_identity, cookie);
         fz_close_device(a.ctx, device);
     });
     fz_drop_device(a.ctx, device);

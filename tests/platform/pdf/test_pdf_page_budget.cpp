@@ -1,6 +1,6 @@
-// Pages whose drawing has no end in sight (a few kilobytes that inflate to a gigabyte of operators, forms that
-// draw forms ten deep): reading and drawing them stops at the page budget, the page is damaged from then on,
-// the other pages read as ever, and a save carries the page's bytes as the file holds them.
+// Pages whose drawing has no end in sight (a few kilobytes that inflate to a gigabyte of operators, forms
+// that draw forms ten deep): reading and drawing them stops at the page budget, the page is damaged from then
+// on, the other pages read as ever, and a save carries the page's bytes as the file holds them.
 #include "OpenedFixtures.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfBudget.h"
@@ -64,9 +64,11 @@ QByteArray stream(const QByteArray& dictionary, const QByteArray& data) {
 
 // Two pages: "Page one", and a second page whose content is `content` (object 6) with `extra` objects from 8
 // on. Object 7 is the font.
-QByteArray withSecondPage(const QByteArray& content, const QByteArray& resources, const QList<QByteArray>& extra) {
-    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 7 "
-                            "0 R >> ";
+QByteArray withSecondPage(const QByteArray& content, const QByteArray& resources,
+                          const QList<QByteArray>& extra) {
+    const QByteArray page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 7 "
+        "0 R >> ";
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
                               "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
                               page + ">> /Contents 5 0 R >>",
@@ -92,7 +94,8 @@ QByteArray formsBomb() {
         const int number = 8 + level;
         const bool last = level == 9;
         const QByteArray resources =
-            last ? QByteArray() : "/Resources << /XObject << /X " + QByteArray::number(number + 1) + " 0 R >> >>";
+            last ? QByteArray()
+                 : "/Resources << /XObject << /X " + QByteArray::number(number + 1) + " 0 R >> >>";
         forms << stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200] " + resources,
                         last ? "0 0 m 1 1 l S" : QByteArray("/X Do ").repeated(10));
     }
@@ -136,7 +139,8 @@ private slots:
         const auto text = document->pageText(1);
         QVERIFY(!text);
         QCOMPARE(text.error().kind, Error::Kind::Damaged);
-        QVERIFY2(text.error().message.startsWith("Page 2 is too large to draw"), qPrintable(text.error().message));
+        QVERIFY2(text.error().message.startsWith("Page 2 is too large to draw"),
+                 qPrintable(text.error().message));
         QVERIFY(!document->displayList(1));
         QVERIFY(!document->render(1, 0.5));
         QVERIFY(!DisplayList::record(*document, 1, DisplayList::Layers::ContentsOnly));
