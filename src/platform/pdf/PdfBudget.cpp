@@ -6,6 +6,9 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <time.h>
+
 namespace zepla::pdf {
 
 namespace {
@@ -13,7 +16,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A page that needs more than this is no page a reader can show: the largest real pages (maps, plans with
-// millions of strokes) record in a fraction of it. The time is what a window may stand still recording one.
+// millions of strokes) record in a fraction of it. The time, of the working thread's processor, is what a
+// window may stand still recording one.
 std::atomic<std::size_t> g_bytes{std::size_t(1) << 30};
 std::atomic<std::chrono::milliseconds::rep> g_milliseconds{5000};
 
@@ -23,29 +27,52 @@ void abort(fz_cookie* cookie) {
     __atomic_store_n(&cookie->abort, 1, __ATOMIC_RELAXED);
 }
 
-// One thread for every budget's deadline: it aborts the cookie of each scope still running when its time is
-// up. A scope leaves before its cookie goes, under the lock, so a cookie aborted here is always alive.
+// The processor time `clock` (a thread's) has used.
+Clock::duration used(clockid_t clock) {
+    timespec now{};
+    if (::clock_gettime(clock, &now) != 0)
+        return Clock::duration::max();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(now.tv_sec) +
+                                                       std::chrono::nanoseconds(now.tv_nsec));
+}
+
+// One thread for every budget's deadline: it aborts the cookie of each scope whose thread has spent its time.
+// The time is the working thread's processor time, not the clock on the wall: on a busy machine a page waits
+// for a processor as long as the others want, and is no more damaged for it. The watchdog wakes when the
+// time would be up had the thread run all along, and waits again for what is left if it did not. A scope
+// leaves before its cookie goes and before its thread can end, under the lock, so a cookie aborted and a
+// clock read here are always alive.
 class Deadlines {
 public:
-    void add(Clock::time_point when, fz_cookie* cookie) {
+    void add(fz_cookie* cookie, Clock::duration allowed) {
+        Entry entry{cookie, allowed, CLOCK_MONOTONIC, {}};
+        if (::pthread_getcpuclockid(::pthread_self(), &entry.clock) != 0)
+            entry.clock = CLOCK_MONOTONIC;
+        entry.start = used(entry.clock);
         std::lock_guard lock(m_mutex);
         if (!m_started) {
             std::thread([this] { run(); }).detach();
             m_started = true;
         }
-        m_waiting.emplace(when, cookie);
+        m_waiting.emplace(Clock::now() + allowed, entry);
         m_changed.notify_one();
     }
     // Takes the scope's entry out, unless its time came and it is out already.
-    void remove(Clock::time_point when, fz_cookie* cookie) {
+    void remove(fz_cookie* cookie) {
         std::lock_guard lock(m_mutex);
-        const auto [first, last] = m_waiting.equal_range(when);
-        for (auto entry = first; entry != last; ++entry)
-            if (entry->second == cookie)
+        for (auto entry = m_waiting.begin(); entry != m_waiting.end(); ++entry)
+            if (entry->second.cookie == cookie)
                 return void(m_waiting.erase(entry));
     }
 
 private:
+    struct Entry {
+        fz_cookie* cookie;
+        Clock::duration allowed;
+        clockid_t clock; // the working thread's processor time
+        Clock::duration start;
+    };
+
     void run() {
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -58,14 +85,19 @@ private:
                 m_changed.wait_until(lock, first->first);
                 continue;
             }
-            pdf::abort(first->second);
+            const Entry entry = first->second;
             m_waiting.erase(first);
+            const Clock::duration spent = used(entry.clock) - entry.start;
+            if (spent < entry.allowed)
+                m_waiting.emplace(Clock::now() + (entry.allowed - spent), entry);
+            else
+                pdf::abort(entry.cookie);
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::multimap<Clock::time_point, fz_cookie*> m_waiting;
+    std::multimap<Clock::time_point, Entry> m_waiting;
     bool m_started = false;
 };
 
@@ -86,15 +118,13 @@ void setPageBudget(const PageBudget& budget) {
     g_milliseconds = budget.time.count();
 }
 
-BudgetScope::BudgetScope(Work work)
-    : m_limit(pageBudget().bytes),
-      m_deadline(Clock::now() + pageBudget().time * (work == Work::Drawing ? 4 : 1)), m_outer(t_scope) {
+BudgetScope::BudgetScope(Work work) : m_limit(pageBudget().bytes), m_outer(t_scope) {
     t_scope = this;
-    deadlines().add(m_deadline, &m_cookie);
+    deadlines().add(&m_cookie, pageBudget().time * (work == Work::Drawing ? 4 : 1));
 }
 
 BudgetScope::~BudgetScope() {
-    deadlines().remove(m_deadline, &m_cookie);
+    deadlines().remove(&m_cookie);
     t_scope = m_outer;
 }
 

@@ -13,7 +13,7 @@ namespace zepla::pdf {
 
 struct PageBudget {
     std::size_t bytes;              // held at once by the work, beyond what it started with
-    std::chrono::milliseconds time; // from its start
+    std::chrono::milliseconds time; // of the working thread's processor, from its start
 };
 
 // The budget of every page's work in this process. Tests make it small, to meet it on small fixtures.
@@ -21,8 +21,8 @@ PageBudget pageBudget();
 void setPageBudget(const PageBudget& budget);
 
 // The budget of one piece of work on the calling thread, from construction to destruction: MuPDF's
-// allocations on this thread count against its bytes, and its cookie is aborted when the bytes or the time
-// run out (MuPDF's interpreter and display lists stop at the next operation; allocations fail from then on).
+// allocations on this thread count against its bytes, and its cookie is aborted when the bytes or the
+// thread's processor time run out (MuPDF's interpreter and display lists stop at the next operation; allocations fail from then on).
 // Scopes nest: the inner one counts alone until it ends.
 class BudgetScope {
 public:
@@ -49,7 +49,6 @@ private:
     fz_cookie m_cookie{};
     std::ptrdiff_t m_held = 0;
     std::size_t m_limit = 0;
-    std::chrono::steady_clock::time_point m_deadline;
     bool m_outOfMemory = false;
     BudgetScope* m_outer = nullptr;
 };
