@@ -105,7 +105,9 @@ private slots:
         }
         QCOMPARE(entryOf(a, 6)->type, 'n');
         QCOMPARE(entryOf(a, 5)->type, 'n');
-        // The copy has what the trailer reaches, and nothing else.
+        // The copy has what the trailer reaches, and nothing else: written anew, as after any edit (a document
+        // saved as it was read is saved as its file).
+        QVERIFY(document->setInfoValue("Title", "Edited").ok());
         auto copy = Document::open(document->save().value()).value();
         QCOMPARE(copy->pageCount(), 1);
         const Access c(*copy);
