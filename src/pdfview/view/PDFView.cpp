@@ -27,8 +27,10 @@ constexpr int scrollStep = 40;  // pixels per arrow key
 constexpr int wheelNotch = 120; // pixels per notch of a mouse wheel
 constexpr int smoothScrollMs = 160;
 constexpr int frameMs = 16;
-// How long the view must rest after a page turn before the pages beside it are drawn ahead: longer than the
-// pause between two presses of a key held down or pressed quickly.
+// How long the view must rest, once the page turned to is all drawn, before the pages beside it are drawn
+// ahead: longer than the pause between two presses of a key held down or pressed quickly. Counted from the
+// drawing, not the turn: on a busy machine the page may take longer than that to draw, and the pages beside
+// it would be asked for at every turn.
 constexpr int aheadAfterRestMs = 120;
 constexpr double zoomPerNotch = 1.1; // Ctrl+wheel: one notch zooms by a tenth
 const QColor selectionColor(164, 205, 255);
@@ -81,7 +83,11 @@ PDFView::PDFView(QWidget* parent)
     m_catchUp.setInterval(frameMs);
     connect(&m_catchUp, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     m_rest.setSingleShot(true);
-    connect(&m_rest, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    m_rest.setInterval(aheadAfterRestMs);
+    connect(&m_rest, &QTimer::timeout, this, [this] {
+        m_aheadHeld = false;
+        viewport()->update();
+    });
 }
 
 // The tiles of a document no view shows any more would only wait in the cache to be pushed out.
@@ -391,6 +397,8 @@ void PDFView::notePageTurn() {
     m_quickTurn = m_sinceTurn.isValid() && m_sinceTurn.elapsed() < frameMs;
     m_sinceTurn.start();
     ++m_turnsSincePaint;
+    m_aheadHeld = true;
+    m_rest.stop();
 }
 
 bool PDFView::isBehind() const {
@@ -593,11 +601,10 @@ void PDFView::paintEvent(QPaintEvent* event) {
     // asked ahead before is dropped.
     if (allComplete) {
         m_settledScaleKey = scaleKey();
-        const qint64 sinceTurn = m_sinceTurn.isValid() ? m_sinceTurn.elapsed() : aheadAfterRestMs;
-        if (sinceTurn >= aheadAfterRestMs)
+        if (!m_aheadHeld)
             requestTiles(view.adjusted(0, -view.height() / 2, 0, view.height() / 2), revision, wanted);
-        else
-            m_rest.start(int(aheadAfterRestMs - sinceTurn));
+        else if (!m_rest.isActive())
+            m_rest.start();
     }
     m_renderer->setWanted(std::move(wanted));
     forgetPagesOutside(first - keptPagesAround, last + keptPagesAround);

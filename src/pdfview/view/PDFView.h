@@ -252,6 +252,7 @@ private:
     QElapsedTimer m_sinceTurn;
     QTimer m_catchUp; // the paint that draws where a view that was behind came to rest
     QTimer m_rest;    // the paint that asks for the pages beside the page turned to, once the turns stop
+    bool m_aheadHeld = false; // a page was turned to and the view has not rested since it was all drawn
     std::map<int, PageCache> m_pages;
 
     Gesture m_gesture = Gesture::None;
