@@ -280,7 +280,8 @@ public:
                 page.number = pageObjectNumber(a.ctx, object);
                 // A page that is no object of its own (written whole in its parent's /Kids) can only be held.
                 if (!pdf_is_indirect(a.ctx, object) &&
-                    (page.number <= 0 || pdf_get_xref_entry_no_null(a.ctx, a.doc(), page.number)->obj != object))
+                    (page.number <= 0 ||
+                     pdf_get_xref_entry_no_null(a.ctx, a.doc(), page.number)->obj != object))
                     page.page = pdf_keep_obj(a.ctx, object);
                 pdf_obj* contents = pdf_dict_get(a.ctx, object, PDF_NAME(Contents));
                 // A direct array is changed in place by the write: a copy of it is kept.
@@ -786,6 +787,15 @@ void giveFileIdentifier(fz_context* ctx, pdf_document* doc, const std::array<qui
     pdf_dict_put_drop(ctx, trailer, PDF_NAME(ID), fresh);
 }
 
+// Whether the trailer names a file identifier that is no pair of strings (a damaged or hand-made trailer):
+// written on into a copy, every reader that checks it warns of the copy. One that is absent is no fault.
+bool malformedFileIdentifier(fz_context* ctx, pdf_document* doc) {
+    pdf_obj* id = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(ID));
+    return id && !pdf_is_null(ctx, id) &&
+           !(pdf_array_len(ctx, id) == 2 && pdf_is_string(ctx, pdf_array_get(ctx, id, 0)) &&
+             pdf_is_string(ctx, pdf_array_get(ctx, id, 1)));
+}
+
 // Whether the file's objects average more than a quarter of a megabyte: pictures then make nearly all of it,
 // and its dictionaries, packed, would spare a sliver of its size.
 bool mostlyPictures(const Access& a) {
@@ -1133,6 +1143,8 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                 giveFileIdentifier(a.ctx, a.doc(), random,
                                    options.encryption == SaveOptions::Encryption::Keep && a.doc()->crypt &&
                                        pdf_crypt_version(a.ctx, a.doc()->crypt) < 5);
+            else if (malformedFileIdentifier(a.ctx, a.doc()))
+                giveFileIdentifier(a.ctx, a.doc(), random, false);
             if (changesEncryption)
                 ownEncryption =
                     pdf_keep_obj(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)));

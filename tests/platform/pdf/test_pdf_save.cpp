@@ -487,6 +487,43 @@ private slots:
         QCOMPARE(openOrFail(edited)->infoValue("Title"), QStringLiteral("Edited"));
     }
 
+    // A trailer whose file identifier is no pair of strings: a copy written anew gets a sound one, so that no
+    // reader warns of the copy; one it has without fault stays as it is.
+    void copyOfAFileWithAMalformedIdentifierHasASoundOne_data() {
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<bool>("firstKept"); // the identifier's first string, which is sound, goes on
+        QTest::newRow("a string") << QByteArray("(notanarray)") << false;
+        QTest::newRow("numbers") << QByteArray("[1 2]") << false;
+        QTest::newRow("empty") << QByteArray("[]") << false;
+        QTest::newRow("one string") << QByteArray("[<0123456789abcdef>]") << true;
+        QTest::newRow("a pair") << QByteArray("[<0123456789abcdef> <fedcba9876543210>]") << true;
+    }
+
+    void copyOfAFileWithAMalformedIdentifierHasASoundOne() {
+        QFETCH(QByteArray, id);
+        QFETCH(bool, firstKept);
+        QByteArray file = fixtures::makeTextPdf(2, QString::fromLatin1(kUniqueWord));
+        const qsizetype trailer = file.lastIndexOf("trailer");
+        QVERIFY(trailer > 0);
+        const qsizetype root = file.indexOf("/Root", trailer);
+        QVERIFY(root > 0);
+        file.insert(root, "/ID " + id + " ");
+        QVERIFY(run("qpdf", {"--show-object=trailer", write("id-source.pdf", file)}).out.contains("/ID"));
+
+        auto d = openOrFail(file);
+        QVERIFY(d->setInfoValue("Title", "Edited").ok()); // written anew
+        const QByteArray saved = d->save().value();
+        const QString copy = write("id-copy.pdf", saved);
+        QCOMPARE(run("qpdf", {"--check", copy}).exitCode, 0); // 3: warnings
+        QCOMPARE(run("pdftotext", {copy, "-"}).out.count(kUniqueWord), 2);
+        const QByteArray copyTrailer = run("qpdf", {"--show-object=trailer", copy}).out;
+        QVERIFY2(QRegularExpression("/ID \\[ <[0-9a-f]+> <[0-9a-f]+> \\]")
+                     .match(QString::fromLatin1(copyTrailer))
+                     .hasMatch(),
+                 copyTrailer.constData());
+        QCOMPARE(copyTrailer.contains("<0123456789abcdef>"), firstKept);
+    }
+
     // A file without pages opens in no reader: a document read from a file whose every page was taken out is
     // not written, whatever the encryption asked for, and putting a page back makes it savable again.
     void documentWithoutPagesIsNotSaved() {
