@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -144,6 +145,10 @@ bool BudgetScope::mayTake(std::size_t bytes) {
         return false;
     }
     return true;
+}
+
+std::size_t BudgetScope::counted(void* block) {
+    return t_scope && block ? malloc_usable_size(block) : 0;
 }
 
 void BudgetScope::took(std::size_t bytes) {

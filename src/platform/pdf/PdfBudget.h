@@ -22,8 +22,8 @@ void setPageBudget(const PageBudget& budget);
 
 // The budget of one piece of work on the calling thread, from construction to destruction: MuPDF's
 // allocations on this thread count against its bytes, and its cookie is aborted when the bytes or the
-// thread's processor time run out (MuPDF's interpreter and display lists stop at the next operation; allocations fail from then on).
-// Scopes nest: the inner one counts alone until it ends.
+// thread's processor time run out (MuPDF's interpreter and display lists stop at the next operation;
+// allocations fail from then on). Scopes nest: the inner one counts alone until it ends.
 class BudgetScope {
 public:
     // Reading a page holds its document, and the window when that is where it is read; drawing a recorded
@@ -43,6 +43,9 @@ public:
     // this thread now, and the accounting of what was taken and given back.
     static bool mayTake(std::size_t bytes);
     static void took(std::size_t bytes);
+    // The bytes `block` holds where work on this thread is counted, else 0: most of MuPDF's work runs under
+    // no budget (a save), and asking the allocator for a block's size on every allocation would cost it.
+    static std::size_t counted(void* block);
     static void gaveBack(std::size_t bytes);
 
 private:

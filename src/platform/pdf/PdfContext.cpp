@@ -61,22 +61,22 @@ void* allocate(void*, size_t size) {
     if (!BudgetScope::mayTake(size))
         return nullptr;
     void* block = size <= zeroedUpTo ? std::calloc(1, size) : std::malloc(size);
-    BudgetScope::took(malloc_usable_size(block));
+    BudgetScope::took(BudgetScope::counted(block));
     return block;
 }
 void* reallocate(void*, void* old, size_t size) {
-    const size_t before = malloc_usable_size(old);
+    const size_t before = BudgetScope::counted(old);
     if (size > before && !BudgetScope::mayTake(size - before))
         return nullptr;
     void* block = std::realloc(old, size);
     if (block || size == 0) {
         BudgetScope::gaveBack(before);
-        BudgetScope::took(malloc_usable_size(block));
+        BudgetScope::took(BudgetScope::counted(block));
     }
     return block;
 }
 void release(void*, void* block) {
-    BudgetScope::gaveBack(malloc_usable_size(block));
+    BudgetScope::gaveBack(BudgetScope::counted(block));
     std::free(block);
 }
 
