@@ -957,25 +957,31 @@ private slots:
 
     void hugeAnswersAreMeasuredInSlicesAndBounded_data() {
         QTest::addColumn<QString>("answer");
+        // Whether the answer is more work than one slice can hold on any machine: a table is one piece,
+        // which a fast machine may measure in the first slice.
+        QTest::addColumn<bool>("manySlices");
         QTest::newRow("100,000 list items")
-            << QStringLiteral("- item with $x_1$ and *style*\n").repeated(100000);
+            << QStringLiteral("- item with $x_1$ and *style*\n").repeated(100000)
+            << true;
         QTest::newRow("a megabyte of prose")
             << QStringLiteral("## Part\n\nSome text with $a+b$ and **bold** words in it.\n\n")
-                   .repeated(16000);
+                   .repeated(16000)
+            << true;
         QTest::newRow("10,000-cell row") << "|" + QStringLiteral(" cell |").repeated(10000) + "\n|" +
                                                 QStringLiteral("---|").repeated(10000) + "\n|" +
-                                                QStringLiteral(" v |").repeated(10000);
+                                                QStringLiteral(" v |").repeated(10000) << false;
         QString formulas;
         for (int i = 0; i < 1000; ++i)
             formulas += QStringLiteral("Term $x_{%1}^2$ then $y_{%1}$.\n\n").arg(i);
-        QTest::newRow("2,000 inline formulas") << formulas;
+        QTest::newRow("2,000 inline formulas") << formulas << true;
         QString paragraph;
         for (int i = 0; i < 2500; ++i)
             paragraph += QStringLiteral("so $z_{%1}$ ").arg(i);
-        QTest::newRow("2,500 inline formulas in one paragraph") << paragraph;
+        QTest::newRow("2,500 inline formulas in one paragraph") << paragraph << true;
     }
     void hugeAnswersAreMeasuredInSlicesAndBounded() {
         QFETCH(QString, answer);
+        QFETCH(bool, manySlices);
         QScrollArea area;
         area.setWidgetResizable(true);
         area.resize(420, 600);
@@ -1007,7 +1013,8 @@ private slots:
               static_cast<long long>(longest));
         // How long each turn takes is the benchmarks' business (bench_markdownviews, bench_assistantpanel):
         // here, only that other work ran between the slices.
-        QVERIFY(beats > 1);
+        if (manySlices)
+            QVERIFY(beats > 1);
         QVERIFY(view->blockViews().size() < 100);
 
         // Scrolled to the middle, the part on screen gets its views, wherever in the answer it lies.
