@@ -796,6 +796,17 @@ bool malformedFileIdentifier(fz_context* ctx, pdf_document* doc) {
              pdf_is_string(ctx, pdf_array_get(ctx, id, 1)));
 }
 
+// Whether any of the document's objects was read from an object stream of its file: its producer packed it.
+bool readFromObjectStreams(const Access& a) {
+    bool found = false;
+    guarded(a.ctx, [&] {
+        const int objects = pdf_xref_len(a.ctx, a.doc());
+        for (int number = 1; number < objects && !found; ++number)
+            found = pdf_get_xref_entry_no_null(a.ctx, a.doc(), number)->type == 'o';
+    });
+    return found;
+}
+
 // Whether the file's objects average more than a quarter of a megabyte: pictures then make nearly all of it,
 // and its dictionaries, packed, would spare a sliver of its size.
 bool mostlyPictures(const Access& a) {
@@ -1083,26 +1094,28 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     // the file held them sit in a section appended to it (which neither the packing nor qpdf keeps), or it
     // need not be: a file of pictures, whose dictionaries are a sliver of it.
     const bool packs = carried.empty() && !mostlyPictures(a);
+    const bool cameWithObjectStreams = packs && readFromObjectStreams(a);
+    // An unencrypted copy of a file its producer wrote with every object on its own is written so again, as
+    // MuPDF writes it: that keeps it about the file's size in less time than packing takes. It is packed
+    // only where it came out larger than the file.
+    const bool packsWhereLarger =
+        packs && !encryptsCopy && !cameWithObjectStreams && !a.impl().fileBytes.isEmpty();
     // A file of pictures whose unfiltered ones do not shrink keeps them as they are, and its other streams, a
     // sliver of it, as they are too: the write then holds no more than one picture at a time.
     if (mostlyPictures(a) && !unfilteredPicturesShrink(a)) {
         opts.do_compress = 0;
         opts.do_compress_images = 0;
     }
-    // An unencrypted copy is packed as MuPDF writes it (a large one on threads of its own), straight into the
-    // target: its bytes are written once. Packing is for size only: a packed copy that does not hold up is
-    // written again, unpacked, which is just as good.
+    // Any other unencrypted copy is packed as MuPDF writes it (a large one on threads of its own), straight
+    // into the target: its bytes are written once. Packing is for size only: a packed copy that does not hold
+    // up is written again, unpacked, which is just as good.
     std::optional<ObjectStreamPacker> packer;
     // An encrypted copy of a file that came with object streams is packed by qpdf instead, so that it does
     // not grow by half on every save: MuPDF writes it into a scratch file beside the target, kept for a copy
     // whose packing does not hold up. The streams announce themselves in a dictionary, which is never
     // compressed itself. Any other copy goes straight into the target.
     std::unique_ptr<QFile> scratch;
-    if (packs && !encryptsCopy) {
-        int objects = 0;
-        guarded(a.ctx, [&] { objects = pdf_xref_len(a.ctx, a.doc()); });
-        packer.emplace(target, pageTreeObjects(a), std::size_t(objects));
-    } else if (packs && MappedFile::lastIndexOf(a.impl().fileBytes, "/ObjStm", a.impl().mapping.get()) >= 0) {
+    if (packs && encryptsCopy && cameWithObjectStreams) {
         auto made = scratchFile(target.fileName().isEmpty() ? QString()
                                                             : QFileInfo(target.fileName()).absolutePath());
         if (!made)
@@ -1177,16 +1190,23 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
             opts, &target,
             [writeBack = std::make_shared<WriteBack>(target)](QByteArrayView) { writeBack->appended(); });
     };
-    Status written;
-    if (packer) {
-        // Streams stored unfiltered reach the packing as they are, which compresses them where that pays:
-        // MuPDF compresses every one, even those that barely shrink.
+    // Streams stored unfiltered reach the packing as they are, which compresses them where that pays:
+    // MuPDF compresses every one, even those that barely shrink.
+    auto writePacked = [&] {
+        int objects = 0;
+        guarded(a.ctx, [&] { objects = pdf_xref_len(a.ctx, a.doc()); });
+        packer.emplace(target, pageTreeObjects(a), std::size_t(objects));
         pdf_write_options unfilteredAsStored = opts;
         unfilteredAsStored.do_compress = 0;
         unfilteredAsStored.do_compress_fonts = 0;
-        written =
+        const Status packedWrite =
             writeDocument(unfilteredAsStored, nullptr, [&](QByteArrayView bytes) { packer->take(bytes); });
-        packer->end(bool(written));
+        packer->end(bool(packedWrite));
+        return packedWrite;
+    };
+    Status written;
+    if (packs && !encryptsCopy && !packsWhereLarger) {
+        written = writePacked();
     } else {
         // Pages carried as the file held them, which only a copy that is not packed has, stay referenced for
         // the length of the write.
@@ -1196,6 +1216,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
     }
     if (!written)
         return written.error();
+    if (packsWhereLarger && target.size() > a.impl().fileBytes.size()) {
+        if (!emptied(target))
+            return targetFailed(target);
+        if (Status again = writePacked(); !again)
+            return again.error();
+    }
     std::shared_ptr<const MappedFile> firstWrite;
     if (!packer) {
         auto read = readBack(first);

@@ -122,6 +122,38 @@ private slots:
         QVERIFY(again->pageText(1).value().contains(kUniqueWord));
     }
 
+    // After an edit, a file its producer wrote with every object on its own is written so again where that
+    // keeps it no larger than the file (long content stored unfiltered shrinks as it is compressed); a file
+    // of short pages, which that would make larger, is packed into object streams instead.
+    void fileWithoutObjectStreamsIsPackedOnlyWhereItWouldGrow_data() {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<bool>("packedCopy");
+        fixtures::DocSpec drawn;
+        for (int i = 0; i < 20; ++i) {
+            fixtures::PageSpec page{QStringLiteral("Page %1").arg(i + 1)};
+            page.drawing = QByteArray("72 72 m 540 720 l S\n").repeated(200);
+            drawn.pages.append(page);
+        }
+        QTest::newRow("long content") << fixtures::makePdf(drawn) << false;
+        QTest::newRow("short pages") << fixtures::makeTextPdf(40, QString::fromLatin1(kUniqueWord)) << true;
+    }
+    void fileWithoutObjectStreamsIsPackedOnlyWhereItWouldGrow() {
+        QFETCH(QByteArray, original);
+        QFETCH(bool, packedCopy);
+        QVERIFY(!original.contains("/ObjStm"));
+        auto d = openOrFail(original);
+        QVERIFY(d->setInfoValue("Title", "Edited").ok());
+        const QByteArray saved = d->save().value();
+        qInfo("original %lld bytes, saved %lld bytes", original.size(), saved.size());
+        QCOMPARE(saved.contains("/ObjStm"), packedCopy);
+        if (!packedCopy)
+            QVERIFY(saved.size() <= original.size());
+        auto reopened = openOrFail(saved);
+        QCOMPARE(reopened->pageCount(), d->pageCount());
+        QCOMPARE(reopened->infoValue("Title"), QStringLiteral("Edited"));
+        QCOMPARE(run("qpdf", {"--check", write("edited.pdf", saved)}).exitCode, 0);
+    }
+
     // A copy whose packing does not hold up (here it would come out no smaller: page objects stay on their
     // own, and only the catalog is left to pack) is written again, unpacked, still without the removed page
     // that the link on page one points at.
