@@ -329,7 +329,8 @@ int main(int argc, char** argv) {
         }
     }
     QString only;
-    if (const qsizetype at = arguments.indexOf(QLatin1String("--case")); at > 0 && at + 1 < arguments.size()) {
+    if (const qsizetype at = arguments.indexOf(QLatin1String("--case"));
+        at > 0 && at + 1 < arguments.size()) {
         only = arguments[at + 1];
         arguments.remove(at, 2);
     }

@@ -625,10 +625,10 @@ void PDFView::paintAroundTiles(QPainter& painter, const QRegion& around, int fir
         shadowedEdges += edge & shadow;
     }
     const auto fill = [&](const QRegion& region, const QColor& color) {
-        for (const QRect& rect : region & around)
+        for (const QRect& rect : region.intersected(around))
             painter.fillRect(rect, color);
     };
-    fill(QRegion(around) - pages - edges - shadows - shadowedEdges, m_background);
+    fill(around - pages - edges - shadows - shadowedEdges, m_background);
     fill(shadows, over(pageShadowColor, m_background));
     fill(edges, over(pageEdgeColor, m_background));
     fill(shadowedEdges, over(pageEdgeColor, over(pageShadowColor, m_background)));

@@ -44,8 +44,8 @@ QImage DisplayList::draw(double scale, const QRect& area, QImage::Format format,
     if (image.isNull())
         return {};
     const Pixels into = pixelsOf(image, format == QImage::Format_Grayscale8 ? Pixels::Format::Grey
-                                        : format == QImage::Format_RGB32     ? Pixels::Format::Bgrx
-                                                                             : Pixels::Format::Rgb);
+                                        : format == QImage::Format_RGB32    ? Pixels::Format::Bgrx
+                                                                            : Pixels::Format::Rgb);
     return renderInto(scale, target.topLeft(), into) ? image : QImage();
 }
 
