@@ -579,6 +579,43 @@ private slots:
         QCOMPARE(pixel({third.center().x(), third.top() + 1}), QColor(Qt::white));
     }
 
+    // Page Down pressed eleven times before the window reads its events again (a key held down on a busy
+    // machine): only the pages where the view ends are drawn, nothing is left on its way once it rests, and
+    // the picture is those pages'.
+    void aBurstOfPageDownDrawsOnlyWhereItEnds() {
+        ShownView shown(open(fixtures::makeTextPdf(30)), 1.0, {700, 500});
+        PDFView& view = shown.view;
+        const auto rested = [&] {
+            return QTest::qWaitFor([&] { return view.isRenderingIdle(); }, testsupport::hangGuardMs);
+        };
+        QVERIFY(rested());
+        std::set<int> drawnOnTheWay, complete;
+        connect(&view, &PDFView::pageImageReady, this, [&](int page) {
+            if (complete.size() < 2)
+                drawnOnTheWay.insert(page);
+        });
+        connect(&view, &PDFView::pageDrawn, this, [&](int page, bool whole) {
+            if (whole)
+                complete.insert(page);
+        });
+        for (int press = 0; press < 11; ++press)
+            QTest::keyClick(&view, Qt::Key_PageDown);
+        // 11 screens of 500 pixels down, 804 pixels a page: the end of the 7th page and the 8th.
+        QCOMPARE(view.verticalScrollBar()->value(), 5500);
+        QVERIFY(QTest::qWaitFor([&] { return complete.count(6) && complete.count(7); },
+                                testsupport::hangGuardMs));
+        QCOMPARE(drawnOnTheWay, (std::set<int>{6, 7}));
+        QVERIFY(rested());
+        const QImage shot = view.viewport()->grab().toImage();
+        int dark = 0;
+        const QRect text = view.convertRectFromPage(QRectF(72, 698, 60, 10), 7).toAlignedRect();
+        QVERIFY(shot.rect().contains(text));
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+        QVERIFY2(dark > 30, qPrintable(QString::number(dark)));
+    }
+
     void spaceAndShiftSpacePageByAScreen() {
         ShownView shown(open(fixtures::makeTextPdf(6)));
         QScrollBar* bar = shown.view.verticalScrollBar();
