@@ -9,7 +9,8 @@
 // Cases: next page (Ctrl+Down; evince's n) with the thumbnail sidebar shown and with it hidden, and Page
 // Down with it shown. The machine may be shared: the sides alternate, and the ratios are what to read.
 //
-// Usage: bench_paging [manual.pdf] [--presses N] [--rounds N]
+// Usage: bench_paging [manual.pdf] [--presses N] [--rounds N] [--case TEXT]
+// (--case runs only the cases whose name contains TEXT, e.g. "Page Down".)
 #include "../support/RepeatedPages.h"
 #include "../support/XcbAtom.h"
 #include "../windowping/WindowPinger.h"
@@ -327,6 +328,12 @@ int main(int argc, char** argv) {
             arguments.remove(at, 2);
         }
     }
+    QString only;
+    if (const qsizetype at = arguments.indexOf(QLatin1String("--case"));
+        at > 0 && at + 1 < arguments.size()) {
+        only = arguments[at + 1];
+        arguments.remove(at, 2);
+    }
     WindowPinger pinger;
     KeyPresser keys;
     for (const QString& error : {pinger.error(), keys.error()}) {
@@ -362,6 +369,8 @@ int main(int argc, char** argv) {
     try {
         for (int round = 0; round < rounds; ++round) {
             for (const Case& c : cases) {
+                if (!QString::fromLatin1(c.name).contains(only))
+                    continue;
                 // Alternate which side goes first, so that neither always meets the machine's quieter moment.
                 for (int turn = 0; turn < 2; ++turn) {
                     const bool zepla = (turn + round) % 2 == 0;
@@ -386,6 +395,8 @@ int main(int argc, char** argv) {
     }
     std::printf("medians of %d rounds (zepla / evince = ratio):\n", rounds);
     for (const Case& c : cases) {
+        if (!figures.count(QString::fromLatin1(c.name)))
+            continue;
         const Sides& s = figures[QString::fromLatin1(c.name)];
         const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         std::printf("  %-32s p99 %.1f / %.1f ms = %.2f×   over 50 ms %.0f / %.0f   processor a press "

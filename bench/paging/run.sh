@@ -2,7 +2,7 @@
 # Runs bench_paging on a virtual X server of its own with a window manager (openbox), beside evince, which
 # it installs from Debian with the tools it drives the windows with, for the benchmark only. Builds nothing:
 # build bench_paging first (scripts/build).
-# Usage: bench/paging/run.sh [build folder] [manual.pdf] [--presses N] [--rounds N]
+# Usage: bench/paging/run.sh [build folder] [manual.pdf] [--presses N] [--rounds N] [--case TEXT]
 set -euo pipefail
 
 build="${1:-build}"

@@ -51,6 +51,14 @@ void openAddress(const QString& address) {
         QDesktopServices::openUrl(url);
 }
 
+// A translucent colour laid over an opaque one, as painting it would.
+QColor over(const QColor& top, const QColor& below) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+                            float(top.greenF() * a + below.greenF() * (1 - a)),
+                            float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
 // The whole pixels inside a rectangle that falls between pixels.
 QRect wholePixelsWithin(const QRectF& rect) {
     return QRect(QPoint(int(std::ceil(rect.left())), int(std::ceil(rect.top()))),
@@ -554,27 +562,15 @@ void PDFView::paintEvent(QPaintEvent* event) {
     std::set<TileKey> wanted;
     bool allComplete = true;
     const auto [first, last] = m_layout.pagesBetween(scrollOffset().y(), scrollOffset().y() + view.height());
-    // Where a page's tiles are all there, they alone paint it: the background, the shadows and the page's
-    // white are painted around them, not under them, which would be three more fills of the whole view at
-    // every page turned.
+    // Where a page's tiles are all there, they alone paint it: the background, the frames and the page's
+    // white are painted around them, not under them, which would be more fills of the whole view at every
+    // page turned.
     QRegion around(event->rect());
     for (int i = first; i <= last; ++i) {
         if (!pageCache(i).failed && visitTiles(nullptr, i, view, revision, wanted, false))
             around -= wholePixelsWithin(pageRectInView(i));
     }
-    painter.setClipRegion(around);
-    painter.fillRect(event->rect(), m_background);
-    for (int i = first; i <= last; ++i) {
-        const QRectF page = pageRectInView(i);
-        if (m_pageBreaks) {
-            // A soft shadow below and a fine edge all round, so a white page stands out from a light
-            // background.
-            painter.fillRect(page.translated(1, 2), pageShadowColor);
-            painter.fillRect(page.adjusted(-1, -1, 1, 1), pageEdgeColor);
-        }
-        painter.fillRect(page, Qt::white);
-    }
-    painter.setClipping(false);
+    paintAroundTiles(painter, around, first, last);
     for (int i = first; i <= last; ++i) {
         const QRectF page = pageRectInView(i);
         const bool complete = visitTiles(&painter, i, view, revision, wanted, !behind);
@@ -608,6 +604,41 @@ void PDFView::paintEvent(QPaintEvent* event) {
     }
     m_renderer->setWanted(std::move(wanted));
     forgetPagesOutside(first - keptPagesAround, last + keptPagesAround);
+}
+
+void PDFView::paintAroundTiles(QPainter& painter, const QRegion& around, int first, int last) {
+    // Each part is filled with one opaque colour, a rectangle at a time: filling a region through a clip,
+    // or blending a translucent colour, makes Qt's raster engine hand every few rows to its threads and wait
+    // for them, at every paint.
+    QRegion pages, edges, shadows, shadowedEdges;
+    for (int i = first; i <= last; ++i) {
+        const QRect page = pagePixels(i);
+        pages += page;
+        if (!m_pageBreaks)
+            continue;
+        // A soft shadow below and to the right and a fine edge all round, so a white page stands out from
+        // a light background.
+        const QRegion edge = QRegion(page.adjusted(-1, -1, 1, 1)) - page;
+        const QRegion shadow = QRegion(page.translated(1, 2)) - page;
+        edges += edge - shadow;
+        shadows += shadow - edge;
+        shadowedEdges += edge & shadow;
+    }
+    const auto fill = [&](const QRegion& region, const QColor& color) {
+        for (const QRect& rect : region.intersected(around))
+            painter.fillRect(rect, color);
+    };
+    fill(around - pages - edges - shadows - shadowedEdges, m_background);
+    fill(shadows, over(pageShadowColor, m_background));
+    fill(edges, over(pageEdgeColor, m_background));
+    fill(shadowedEdges, over(pageEdgeColor, over(pageShadowColor, m_background)));
+    fill(pages, Qt::white);
+}
+
+QRect PDFView::pagePixels(int pageIndex) const {
+    const QRectF page = pageRectInView(pageIndex);
+    return QRect(page.topLeft().toPoint(),
+                 QSize(int(std::ceil(page.width() - 1e-6)), int(std::ceil(page.height() - 1e-6))));
 }
 
 void PDFView::requestTiles(const QRectF& area, quint64 revision, std::set<TileKey>& wanted) {

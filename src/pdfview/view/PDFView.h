@@ -30,6 +30,7 @@
 #include <vector>
 
 class QLineEdit;
+class QRegion;
 class QVariantAnimation;
 
 namespace zepla::pdfview {
@@ -208,6 +209,12 @@ private:
     void requestVisibleTiles();
     // Asks for the missing or outdated tiles of the pages meeting `area` (view coordinates).
     void requestTiles(const QRectF& area, quint64 revision, std::set<TileKey>& wanted);
+    // Paints the background, the pages' frames and their white within `around`, the part of the view the
+    // tiles at hand leave, for the pages `first` to `last`.
+    void paintAroundTiles(QPainter& painter, const QRegion& around, int first, int last);
+    // The pixels a page covers in the view: from its top left, which stands on a whole pixel, through the
+    // pixel its fractional right and bottom edges fall in, as its tiles do.
+    QRect pagePixels(int pageIndex) const;
     void drawErrorMark(QPainter& painter, const QRectF& pageRect);
     void tileArrived(const TileKey& key, quint64 revision, const QImage& image);
     int scaleKey() const;

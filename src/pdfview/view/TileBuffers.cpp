@@ -10,8 +10,8 @@ namespace zepla::pdfview::TileBuffers {
 
 namespace {
 
-// Room for a whole tile of three bytes a pixel, the tiles' format; rows of QImage are whole 32-bit words.
-constexpr qsizetype bufferBytes = qsizetype((TileCache::tileSize * 3 + 3) / 4 * 4) * TileCache::tileSize;
+// Room for a whole tile in the tiles' format, the screen's: four bytes a pixel.
+constexpr qsizetype bufferBytes = qsizetype(TileCache::tileSize) * 4 * TileCache::tileSize;
 // Enough for the tiles drawn at one time while the cache lets as many go.
 constexpr size_t keptBuffers = 8;
 

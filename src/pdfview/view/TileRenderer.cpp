@@ -87,7 +87,7 @@ void TileRenderer::request(const TileKey& key, quint64 revision, const pdf::Disp
                 std::lock_guard lock(channel->mutex);
                 wanted = channel->owner && channel->wanted.count(key);
             }
-            const QImage image = wanted ? list.render(scale, area, TileBuffers::make) : QImage();
+            const QImage image = wanted ? list.renderForScreen(scale, area, TileBuffers::make) : QImage();
             std::lock_guard lock(channel->mutex);
             if (TileRenderer* owner = channel->owner) {
                 QMetaObject::invokeMethod(

@@ -67,10 +67,14 @@ double area(const fz_rect& r) {
 } // namespace
 
 fz_pixmap* whitePixmapOver(fz_context* ctx, const Pixels& pixels) {
-    const bool grey = pixels.format == Pixels::Format::Grey;
+    const Pixels::Format format = pixels.format;
+    fz_colorspace* colorspace = format == Pixels::Format::Grey   ? fz_device_gray(ctx)
+                                : format == Pixels::Format::Bgrx ? fz_device_bgr(ctx)
+                                                                 : fz_device_rgb(ctx);
+    // The fourth byte of an opaque BGRA pixel is drawn as an alpha that the white below keeps at 255.
     fz_pixmap* pixmap = fz_new_pixmap_with_data(
-        ctx, grey ? fz_device_gray(ctx) : fz_device_rgb(ctx), pixels.width, pixels.height, nullptr,
-        pixels.format == Pixels::Format::Rgba, pixels.stride, pixels.samples);
+        ctx, colorspace, pixels.width, pixels.height, nullptr,
+        format == Pixels::Format::Rgba || format == Pixels::Format::Bgrx, pixels.stride, pixels.samples);
     fz_clear_pixmap_with_value(ctx, pixmap, 255);
     return pixmap;
 }

@@ -35,6 +35,9 @@ public:
     // of the page, for tiles. The image is made by `makeImage` when one is given. Thread-safe. A null
     // image when out of memory or when the area is empty.
     QImage render(double scale, const QRect& area = {}, ImageMaker makeImage = nullptr) const;
+    // As `render`, in the format of the screen's pixels (QImage::Format_RGB32 on a little-endian
+    // machine), which a window copies as it paints rather than converting every pixel at every paint.
+    QImage renderForScreen(double scale, const QRect& area = {}, ImageMaker makeImage = nullptr) const;
     // The whole page at `scale` in shades of grey (Format_Grayscale8), drawn in grey from the start: for
     // readers of the page that need no colour. Thread-safe.
     QImage renderGrey(double scale) const;

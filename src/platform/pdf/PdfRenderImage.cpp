@@ -3,6 +3,8 @@
 #include "PdfImagePage.h"
 #include "PdfRender.h"
 
+#include <QSysInfo>
+
 #include <cmath>
 
 namespace zepla::pdf {
@@ -17,6 +19,13 @@ Pixels pixelsOf(QImage& image, Pixels::Format format) {
 
 QImage DisplayList::render(double scale, const QRect& area, ImageMaker makeImage) const {
     return draw(scale, area, QImage::Format_RGB888, makeImage);
+}
+
+QImage DisplayList::renderForScreen(double scale, const QRect& area, ImageMaker makeImage) const {
+    // MuPDF draws blue, green, red and alpha in that order: the screen's order on little-endian machines.
+    constexpr QImage::Format screen =
+        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QImage::Format_RGB32 : QImage::Format_RGB888;
+    return draw(scale, area, screen, makeImage);
 }
 
 QImage DisplayList::renderGrey(double scale) const {
@@ -34,8 +43,9 @@ QImage DisplayList::draw(double scale, const QRect& area, QImage::Format format,
     QImage image = makeImage ? makeImage(target.size(), format) : QImage(target.size(), format);
     if (image.isNull())
         return {};
-    const Pixels into =
-        pixelsOf(image, format == QImage::Format_Grayscale8 ? Pixels::Format::Grey : Pixels::Format::Rgb);
+    const Pixels into = pixelsOf(image, format == QImage::Format_Grayscale8 ? Pixels::Format::Grey
+                                        : format == QImage::Format_RGB32    ? Pixels::Format::Bgrx
+                                                                            : Pixels::Format::Rgb);
     return renderInto(scale, target.topLeft(), into) ? image : QImage();
 }
 

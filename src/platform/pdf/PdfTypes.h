@@ -51,9 +51,10 @@ struct StructuredText {
 };
 
 // Pixels owned by the caller that a page is drawn into: `height` rows of `width` pixels, `stride` bytes
-// apart, each pixel one byte of grey, three of RGB, or four of premultiplied RGBA.
+// apart, each pixel one byte of grey, three of RGB, four of premultiplied RGBA, or four of opaque BGRA:
+// blue, green, red and 255, how a little-endian machine's screens and QImage::Format_RGB32 hold a pixel.
 struct Pixels {
-    enum class Format { Grey, Rgb, Rgba };
+    enum class Format { Grey, Rgb, Rgba, Bgrx };
     unsigned char* samples = nullptr;
     int width = 0;
     int height = 0;

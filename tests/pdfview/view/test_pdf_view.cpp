@@ -19,6 +19,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <QPaintEngine>
+
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -73,6 +76,77 @@ QLineEdit* clickTextField(ShownView& shown) {
     QTest::mouseClick(shown.view.viewport(), Qt::LeftButton, {}, shown.at(150, 610));
     return shown.view.viewport()->findChild<QLineEdit*>();
 }
+
+// A paint device that records how it is painted: the colour of every fill and whether it went through a
+// clip of more than one rectangle, and the format of every image drawn.
+class PaintRecorder : public QPaintDevice {
+public:
+    struct Fill {
+        QColor color;
+        bool throughRegion = false;
+    };
+    explicit PaintRecorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<Fill>& fills() const { return m_engine.fills; }
+    const std::vector<QImage::Format>& images() const { return m_engine.images; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & DirtyBrush)
+                brush = state.brush();
+            if (state.state() & DirtyClipRegion)
+                regionClip = state.clipOperation() != Qt::NoClip && state.clipRegion().rectCount() > 1;
+            if (state.state() & (DirtyClipPath | DirtyClipEnabled))
+                regionClip = regionClip && state.isClipEnabled();
+        }
+        void drawRects(const QRectF*, int count) override {
+            fills.insert(fills.end(), size_t(count), fill());
+        }
+        void drawRects(const QRect*, int count) override { fills.insert(fills.end(), size_t(count), fill()); }
+        Fill fill() const { return {brush.color(), regionClip}; }
+        void drawImage(const QRectF&, const QImage& image, const QRectF&, Qt::ImageConversionFlags) override {
+            images.push_back(image.format());
+        }
+        void drawPixmap(const QRectF&, const QPixmap& pixmap, const QRectF&) override {
+            images.push_back(pixmap.toImage().format());
+        }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        QBrush brush;
+        bool regionClip = false;
+        std::vector<Fill> fills;
+        std::vector<QImage::Format> images;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
 
 // The event sequence of a real double click: press, release, double click, release.
 void doubleClick(QWidget* target, QPoint point) {
@@ -448,6 +522,98 @@ private slots:
         for (int i = 0; i < 60; ++i)
             zoom();
         QCOMPARE(view.scaleFactor(), direction > 0 ? PDFView::maxScaleFactor : PDFView::minScaleFactor);
+    }
+
+    // Page Down lands between pages, where a paint shows the ends of two pages, one not all drawn yet. No
+    // paint, then or at rest, may leave Qt's raster engine converting pixels or filling through a clip or
+    // with a translucent colour, which it hands to its threads a band of rows at a time and waits for: the
+    // tiles come in the window's own format, and every fill is a rectangle of one opaque colour. And the
+    // picture is the pages': their colours, their frames, the background between them.
+    void pagingDownPaintsByCopiesAndOpaqueFills() {
+        fixtures::DocSpec spec = pages({"One", "Two", "Three", "Four"});
+        for (fixtures::PageSpec& page : spec.pages)
+            page.drawing = "1 0 0 rg 72 20 100 60 re f 0 0 1 rg 300 20 100 60 re f";
+        ShownView shown(open(fixtures::makePdf(spec)), 1.0, {700, 500});
+        PDFView& view = shown.view;
+        const QColor background(200, 200, 200);
+        view.setBackgroundColor(background);
+        const auto rested = [&] {
+            return QTest::qWaitFor([&] { return view.isRenderingIdle(); }, testsupport::hangGuardMs);
+        };
+        QVERIFY(rested());
+        for (int press = 0; press < 3; ++press)
+            QTest::keyClick(&view, Qt::Key_PageDown);
+        // The end of the second page and the top of the third, whose tiles are not there yet.
+        QVERIFY(view.pageRectInView(1).bottom() > 0 && view.pageRectInView(2).top() < 500);
+        PaintRecorder arriving(view.viewport()->size());
+        view.viewport()->render(&arriving);
+        QVERIFY(rested());
+        PaintRecorder atRest(view.viewport()->size());
+        view.viewport()->render(&atRest);
+        QVERIFY(!atRest.images().empty());
+        for (const PaintRecorder* paint : {&arriving, &atRest}) {
+            QVERIFY(!paint->fills().empty());
+            for (const PaintRecorder::Fill& fill : paint->fills()) {
+                QCOMPARE(fill.color.alpha(), 255);
+                QVERIFY(!fill.throughRegion);
+            }
+            for (const QImage::Format format : paint->images())
+                QCOMPARE(format, QImage::Format_RGB32);
+        }
+
+        const QImage shot = view.viewport()->grab().toImage();
+        const auto pixel = [&](QPointF at) { return shot.pixelColor(at.toPoint()); };
+        QCOMPARE(pixel(view.convertFromPage({122, 50}, 1)), QColor(Qt::red));
+        QCOMPARE(pixel(view.convertFromPage({350, 50}, 1)), QColor(Qt::blue));
+        const QRectF second = view.pageRectInView(1);
+        const QRectF third = view.pageRectInView(2);
+        QCOMPARE(pixel({second.center().x(), (second.bottom() + third.top()) / 2}), background);
+        QCOMPARE(pixel({second.left() - 6, third.top() + 50}), background);
+        // An edge all round, darker where the shadow lies under it, and the shadow below.
+        const QColor edge = pixel({third.left() - 1, third.top() + 50});
+        const QColor shadowedEdge = pixel({std::ceil(third.right()), third.top() + 50});
+        const QColor shadow = pixel({second.center().x(), std::ceil(second.bottom()) + 1});
+        QVERIFY(edge.lightness() < background.lightness());
+        QVERIFY(shadowedEdge.lightness() < edge.lightness());
+        QVERIFY(shadow.lightness() < background.lightness() && shadow.lightness() > edge.lightness());
+        QCOMPARE(pixel({third.center().x(), third.top() + 1}), QColor(Qt::white));
+    }
+
+    // Page Down pressed eleven times before the window reads its events again (a key held down on a busy
+    // machine): only the pages where the view ends are drawn, nothing is left on its way once it rests, and
+    // the picture is those pages'.
+    void aBurstOfPageDownDrawsOnlyWhereItEnds() {
+        ShownView shown(open(fixtures::makeTextPdf(30)), 1.0, {700, 500});
+        PDFView& view = shown.view;
+        const auto rested = [&] {
+            return QTest::qWaitFor([&] { return view.isRenderingIdle(); }, testsupport::hangGuardMs);
+        };
+        QVERIFY(rested());
+        std::set<int> drawnOnTheWay, complete;
+        connect(&view, &PDFView::pageImageReady, this, [&](int page) {
+            if (complete.size() < 2)
+                drawnOnTheWay.insert(page);
+        });
+        connect(&view, &PDFView::pageDrawn, this, [&](int page, bool whole) {
+            if (whole)
+                complete.insert(page);
+        });
+        for (int press = 0; press < 11; ++press)
+            QTest::keyClick(&view, Qt::Key_PageDown);
+        // 11 screens of 500 pixels down, 804 pixels a page: the end of the 7th page and the 8th.
+        QCOMPARE(view.verticalScrollBar()->value(), 5500);
+        QVERIFY(QTest::qWaitFor([&] { return complete.count(6) && complete.count(7); },
+                                testsupport::hangGuardMs));
+        QCOMPARE(drawnOnTheWay, (std::set<int>{6, 7}));
+        QVERIFY(rested());
+        const QImage shot = view.viewport()->grab().toImage();
+        int dark = 0;
+        const QRect text = view.convertRectFromPage(QRectF(72, 698, 60, 10), 7).toAlignedRect();
+        QVERIFY(shot.rect().contains(text));
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+        QVERIFY2(dark > 30, qPrintable(QString::number(dark)));
     }
 
     void spaceAndShiftSpacePageByAScreen() {
