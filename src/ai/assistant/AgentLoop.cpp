@@ -2,6 +2,7 @@
 // their results back, and ends with the answer, an error, or the step limit.
 #include "assistant/AssistantViewModel.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 
@@ -20,11 +21,12 @@ QString notRunText() {
         .arg(AssistantViewModel::maxToolCallsPerReply);
 }
 
+// Read by the user: the counts are written as the user's locale writes numbers ("10,000", "10.000").
 QString droppedCallsNote(qsizetype asked) {
+    const QLocale locale;
     return QStringLiteral("Only the first %1 of the %2 actions the assistant asked for at once were carried "
                           "out; the rest were skipped.")
-        .arg(AssistantViewModel::maxToolCallsPerReply)
-        .arg(asked);
+        .arg(locale.toString(AssistantViewModel::maxToolCallsPerReply), locale.toString(qlonglong(asked)));
 }
 
 void runTool(const QList<AssistantTool>& tools, const AIToolCall& call, AssistantTool::Done done) {

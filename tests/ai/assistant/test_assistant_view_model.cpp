@@ -12,6 +12,8 @@
 #include "support/TestHttpServer.h"
 
 #include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
@@ -319,9 +321,10 @@ private slots:
         QCOMPARE(results[limit], AIContentPart::toolResult(QStringLiteral("c%1").arg(limit), notRun));
         QCOMPARE(results.last(), AIContentPart::toolResult("c9999", notRun));
         QCOMPARE(h.model->turns().last().text,
-                 QStringLiteral("All noted\n\nOnly the first %1 of the 10000 actions the assistant asked for at "
+                 QStringLiteral("All noted\n\nOnly the first %1 of the %2 actions the assistant asked for at "
                                 "once were carried out; the rest were skipped.")
-                     .arg(limit));
+                     .arg(limit)
+                     .arg(QLocale().toString(count)));
         delete viewer;
 
         // A reply within the limit runs whole and carries no note.
@@ -329,6 +332,32 @@ private slots:
         within.ask("Once more");
         QCOMPARE(within.provider->requests().last().history.last().parts.size(), limit);
         QCOMPARE(within.model->turns().last().text, QString("Again"));
+    }
+
+    // The note on skipped calls is read by the user: its counts are written as the user's locale writes
+    // numbers, as the rest of the window's texts are.
+    void theSkippedCallsNoteWritesCountsAsTheLocaleDoes_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("en_US") << QLocale("en_US") << "the first 100 of the 1,500 actions";
+        QTest::newRow("de_DE") << QLocale("de_DE") << "the first 100 of the 1.500 actions";
+        QTest::newRow("fr_FR") << QLocale("fr_FR") << QString("the first 100 of the 1\u202F500 actions");
+    }
+    void theSkippedCallsNoteWritesCountsAsTheLocaleDoes() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, counts);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QList<ToolCallSpec> calls;
+        for (int i = 0; i < 1500; ++i)
+            calls.append({QStringLiteral("c%1").arg(i), "no_such_tool", "{}"});
+        Harness h({toolCallReply(calls), finalReply("Done")});
+        h.ask("Do it all");
+        QCOMPARE(h.model->turns().last().text,
+                 QStringLiteral("Done\n\nOnly %1 the assistant asked for at once were carried out; the rest "
+                                "were skipped.")
+                     .arg(counts));
     }
 
     // Closing the window between two slices of notes ends the run there: no later call runs, no request
