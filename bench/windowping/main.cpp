@@ -53,6 +53,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -150,15 +151,17 @@ public:
             &m_context,
             [this] {
                 m_server = new ai::test::TestHttpServer;
-                m_server->setResponder([](const ai::test::ReceivedRequest& request) {
+                m_server->setResponder([this](const ai::test::ReceivedRequest& request) {
                     const QJsonArray messages =
                         QJsonDocument::fromJson(request.body).object().value("messages").toArray();
                     const QString system = messages.first().toObject().value("content").toString();
                     if (system.startsWith(QLatin1String("You write short, punchy chat titles")))
                         return ai::test::CannedReply{200, completion(QStringLiteral("Long Answers"))};
                     const QJsonObject last = messages.last().toObject();
-                    if (last.value("role").toString() == QLatin1String("tool"))
+                    if (last.value("role").toString() == QLatin1String("tool")) {
+                        m_resultsRequestBytes = request.body.size();
                         return ai::test::CannedReply{200, completion(last.value("content").toString())};
+                    }
                     if (last.value("content").toString() == scanQuestion)
                         return ai::test::CannedReply{200, searchRequest()};
                     if (last.value("content").toString() == notesQuestion)
@@ -181,12 +184,15 @@ public:
         m_thread.wait();
     }
     QUrl address() const { return m_address; }
+    // The size of the last request that carried tool results.
+    qsizetype resultsRequestBytes() const { return m_resultsRequestBytes; }
 
 private:
     QThread m_thread;
     QObject m_context;
     ai::test::TestHttpServer* m_server = nullptr;
     QUrl m_address;
+    std::atomic<qsizetype> m_resultsRequestBytes = 0;
 };
 
 // Runs the event loop as the application does (QTest's waits sleep between turns, which would add to every
@@ -415,7 +421,8 @@ void measureAssistant(WindowPinger& pinger, app::DocumentController& controller,
 
 // A reply asking for ten thousand notes in the panel of a window showing the manual: the window's thread
 // adds the first hundred; its processor time over them, per note, beside the pings.
-void measureNotes(WindowPinger& pinger, app::DocumentController& controller, const QString& manualPath) {
+void measureNotes(WindowPinger& pinger, app::DocumentController& controller, const QString& manualPath,
+                  const ChatService& service) {
     app::DocumentWindow* window = open(controller, manualPath);
     ui::PDFEditorWorkspaceView& workspace = workspaceOf(window);
     workspace.setShowAssistant(true);
@@ -434,6 +441,7 @@ void measureNotes(WindowPinger& pinger, app::DocumentController& controller, con
         "    the window's thread: %.1f ms of processor time over the whole reply, %.2f ms a note added\n",
         threadProcessorMs() - processorAtStart,
         (threadProcessorMs() - processorAtStart) / ai::AssistantViewModel::maxToolCallsPerReply);
+    std::printf("    the request carrying the results: %lld bytes\n", qlonglong(service.resultsRequestBytes()));
     std::printf("    the answer shown: %s\n", qPrintable(assistant.turns().last().text.right(120)));
     std::fflush(stdout);
 }
@@ -544,7 +552,7 @@ int main(int argc, char** argv) {
     }
 
     if (runs("notes"))
-        measureNotes(pinger, controller, manualPath);
+        measureNotes(pinger, controller, manualPath, service);
 
     for (app::DocumentWindow* window : controller.documents())
         window->undoManager().removeAllActions();
