@@ -129,7 +129,7 @@ QByteArray notesRequest() {
     QJsonArray calls;
     for (int i = 0; i < notesAsked; ++i) {
         const QString arguments =
-            QStringLiteral(R"({"page":%1,"text":"Check the figure in paragraph %2"})").arg(1).arg(i);
+            QStringLiteral(R"({"page":1,"text":"Check the figure in paragraph %1"})").arg(i);
         calls.append(QJsonObject{{"id", QStringLiteral("call_note_%1").arg(i)},
                                  {"type", "function"},
                                  {"function", QJsonObject{{"name", "add_note"}, {"arguments", arguments}}}});
@@ -419,8 +419,9 @@ void measureAssistant(WindowPinger& pinger, app::DocumentController& controller,
     ask("next question after the 5 MB answer", QString::number(smallAnswerBytes), false);
 }
 
-// A reply asking for ten thousand notes in the panel of a window showing the manual: the window's thread
-// adds the first hundred; its processor time over them, per note, beside the pings.
+// A reply asking for ten thousand notes on the first page, in the panel of a window showing the manual: the
+// window's thread adds the first hundred. Its processor time over the whole reply and the size of the request
+// that sends the results back, beside the pings.
 void measureNotes(WindowPinger& pinger, app::DocumentController& controller, const QString& manualPath,
                   const ChatService& service) {
     app::DocumentWindow* window = open(controller, manualPath);
@@ -437,10 +438,8 @@ void measureNotes(WindowPinger& pinger, app::DocumentController& controller, con
             assistant.submit();
         },
         [&] { return !assistant.isRunning() && answersLaidOut(workspace); });
-    std::printf(
-        "    the window's thread: %.1f ms of processor time over the whole reply, %.2f ms a note added\n",
-        threadProcessorMs() - processorAtStart,
-        (threadProcessorMs() - processorAtStart) / ai::AssistantViewModel::maxToolCallsPerReply);
+    std::printf("    the window's thread: %.1f ms of processor time over the whole reply\n",
+                threadProcessorMs() - processorAtStart);
     std::printf("    the request carrying the results: %lld bytes\n", qlonglong(service.resultsRequestBytes()));
     std::printf("    the answer shown: %s\n", qPrintable(assistant.turns().last().text.right(120)));
     std::fflush(stdout);
