@@ -1,6 +1,7 @@
 // Figures for the annotation engine: how long each mouse move of a 2,000-point ink stroke takes to handle
-// and draw in the annotating view, and how long the appearances of 500 annotations of one page take to
-// make and write, beside MuPDF synthesising appearances for the same annotations (pdf_update_page).
+// and draw in the annotating view, how long the appearances of 500 annotations of one page take to
+// make and write, beside MuPDF synthesising appearances for the same annotations (pdf_update_page), and what
+// each of a hundred notes the assistant adds one after the other costs the thread that adds them.
 #include "PdfFixtures.h"
 #include "annotations/AppearanceStream.h"
 #include "annotations/FreeTextAnnotation.h"
@@ -255,6 +256,32 @@ void appearanceFigures() {
                 kAnnotations, kRuns, build, write, mupdf, write / mupdf);
 }
 
+// The assistant's notes as a reply asking for many adds them: one after the other into the view, each with
+// its text, and the copy saved after them.
+void assistantNoteFigures() {
+    constexpr int notes = 100;
+    auto document = pdf::Document::open(fixtures::makeTextPdf(2)).value();
+    pdfview::AnnotatingPDFView view;
+    view.resize(900, 1100);
+    view.setDocument(document);
+    view.show();
+    QApplication::processEvents();
+    std::vector<double> times;
+    for (int i = 0; i < notes; ++i)
+        times.push_back(millis([&] {
+            view.addProgrammaticNote(QStringLiteral("Check the figure in paragraph %1").arg(i), i % 2);
+        }));
+    const double first = times.front();
+    std::sort(times.begin(), times.end());
+    double total = 0;
+    for (double t : times)
+        total += t;
+    const QByteArray saved = document->save().value();
+    std::printf("%d assistant notes, each added on the calling thread: first %.2f ms, median %.2f ms, "
+                "mean %.2f ms, worst %.2f ms; the saved copy %lld bytes\n",
+                notes, first, times[times.size() / 2], total / notes, times.back(), qlonglong(saved.size()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -264,5 +291,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     appearanceFigures();
     inkFigures();
+    assistantNoteFigures();
     return 0;
 }

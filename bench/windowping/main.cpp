@@ -5,16 +5,17 @@
 // assistant's work in the open panel of a window, with answers of 5 KB and of 5 MB arriving from a
 // chat-completions service on 127.0.0.1 (the reply read, the conversation saved, the answer shown): the 5 KB
 // answer, a reply of 63 MB of small JSON values (a short answer and a tool call among them), a reply past
-// the 64 MB limit, the 5 MB answer, leaving that conversation for a new one, reopening it from the chat history,
-// scrolling through it from its end to its start and back, and the next question in it (which sends the
-// whole 5 MB again). For each, the round trips: median, 99th percentile and worst (the
-// longest the window could not have answered a click), how many passed 50 ms, and the machine's load. An
-// idle window is pinged first, as the floor.
+// the 64 MB limit, the 5 MB answer, leaving that conversation for a new one, reopening it from the chat
+// history, scrolling through it from its end to its start and back, and the next question in it (which sends
+// the whole 5 MB again). For each, the round trips: median, 99th percentile and worst (the longest the window
+// could not have answered a click), how many passed 50 ms, and the machine's load. An idle window is pinged
+// first, as the floor.
 //
 // The assistant's search of a 2,415-page file for a word on no page, asked for by the service as a tool call,
-// comes next.
+// comes next, and then a reply asking for 10,000 notes at once (the first hundred added, a few per turn of
+// the event loop).
 //
-// Usage: bench_windowping [manual.pdf] [save] [ocr] [redaction] [assistant] [scan] — the phases
+// Usage: bench_windowping [manual.pdf] [save] [ocr] [redaction] [assistant] [scan] [notes] — the phases
 // named, all when none is.
 #include "../support/RepeatedPages.h"
 #include "SampleAnswers.h"
@@ -52,6 +53,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -108,6 +110,9 @@ const QString scanQuestion = QStringLiteral("scan");
 // The questions answered with a reply of 63 MB of small JSON values, and with one past the 64 MB limit.
 const QString smallValuesQuestion = QStringLiteral("small values");
 const QString pastTheLimitQuestion = QStringLiteral("past the limit");
+// The question answered with a reply asking for ten thousand notes.
+const QString notesQuestion = QStringLiteral("notes");
+constexpr int notesAsked = 10'000;
 
 QByteArray searchRequest() {
     const QJsonObject call{
@@ -117,6 +122,20 @@ QByteArray searchRequest() {
     const QJsonObject choice{
         {"finish_reason", "tool_calls"},
         {"message", QJsonObject{{"content", QJsonValue()}, {"tool_calls", QJsonArray{call}}}}};
+    return QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray notesRequest() {
+    QJsonArray calls;
+    for (int i = 0; i < notesAsked; ++i) {
+        const QString arguments =
+            QStringLiteral(R"({"page":1,"text":"Check the figure in paragraph %1"})").arg(i);
+        calls.append(QJsonObject{{"id", QStringLiteral("call_note_%1").arg(i)},
+                                 {"type", "function"},
+                                 {"function", QJsonObject{{"name", "add_note"}, {"arguments", arguments}}}});
+    }
+    const QJsonObject choice{{"finish_reason", "tool_calls"},
+                             {"message", QJsonObject{{"content", QJsonValue()}, {"tool_calls", calls}}}};
     return QJsonDocument(QJsonObject{{"choices", QJsonArray{choice}}}).toJson(QJsonDocument::Compact);
 }
 
@@ -132,17 +151,21 @@ public:
             &m_context,
             [this] {
                 m_server = new ai::test::TestHttpServer;
-                m_server->setResponder([](const ai::test::ReceivedRequest& request) {
+                m_server->setResponder([this](const ai::test::ReceivedRequest& request) {
                     const QJsonArray messages =
                         QJsonDocument::fromJson(request.body).object().value("messages").toArray();
                     const QString system = messages.first().toObject().value("content").toString();
                     if (system.startsWith(QLatin1String("You write short, punchy chat titles")))
                         return ai::test::CannedReply{200, completion(QStringLiteral("Long Answers"))};
                     const QJsonObject last = messages.last().toObject();
-                    if (last.value("role").toString() == QLatin1String("tool"))
+                    if (last.value("role").toString() == QLatin1String("tool")) {
+                        m_resultsRequestBytes = request.body.size();
                         return ai::test::CannedReply{200, completion(last.value("content").toString())};
+                    }
                     if (last.value("content").toString() == scanQuestion)
                         return ai::test::CannedReply{200, searchRequest()};
+                    if (last.value("content").toString() == notesQuestion)
+                        return ai::test::CannedReply{200, notesRequest()};
                     if (last.value("content").toString() == smallValuesQuestion)
                         return ai::test::CannedReply{200, ai::test::replyOfSmallValues(63 * 1024 * 1024)};
                     if (last.value("content").toString() == pastTheLimitQuestion)
@@ -161,12 +184,15 @@ public:
         m_thread.wait();
     }
     QUrl address() const { return m_address; }
+    // The size of the last request that carried tool results.
+    qsizetype resultsRequestBytes() const { return m_resultsRequestBytes; }
 
 private:
     QThread m_thread;
     QObject m_context;
     ai::test::TestHttpServer* m_server = nullptr;
     QUrl m_address;
+    std::atomic<qsizetype> m_resultsRequestBytes = 0;
 };
 
 // Runs the event loop as the application does (QTest's waits sleep between turns, which would add to every
@@ -393,6 +419,32 @@ void measureAssistant(WindowPinger& pinger, app::DocumentController& controller,
     ask("next question after the 5 MB answer", QString::number(smallAnswerBytes), false);
 }
 
+// A reply asking for ten thousand notes on the first page, in the panel of a window showing the manual: the
+// window's thread adds the first hundred. Its processor time over the whole reply and the size of the request
+// that sends the results back, beside the pings.
+void measureNotes(WindowPinger& pinger, app::DocumentController& controller, const QString& manualPath,
+                  const ChatService& service) {
+    app::DocumentWindow* window = open(controller, manualPath);
+    ui::PDFEditorWorkspaceView& workspace = workspaceOf(window);
+    workspace.setShowAssistant(true);
+    pause(500);
+    ai::AssistantViewModel& assistant = workspace.assistant();
+    double processorAtStart = 0;
+    measure(
+        "assistant reply asking for 10,000 notes", pinger, window,
+        [&] {
+            processorAtStart = threadProcessorMs();
+            assistant.setDraft(notesQuestion);
+            assistant.submit();
+        },
+        [&] { return !assistant.isRunning() && answersLaidOut(workspace); });
+    std::printf("    the window's thread: %.1f ms of processor time over the whole reply\n",
+                threadProcessorMs() - processorAtStart);
+    std::printf("    the request carrying the results: %lld bytes\n", qlonglong(service.resultsRequestBytes()));
+    std::printf("    the answer shown: %s\n", qPrintable(assistant.turns().last().text.right(120)));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -410,7 +462,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(pinger.error()));
         return 1;
     }
-    const QStringList phaseNames{"save", "ocr", "redaction", "assistant", "scan"};
+    const QStringList phaseNames{"save", "ocr", "redaction", "assistant", "scan", "notes"};
     QStringList arguments = application.arguments();
     QStringList phases;
     for (const QString& name : phaseNames) {
@@ -497,6 +549,9 @@ int main(int argc, char** argv) {
         std::printf("    the answer shown: %s\n", qPrintable(assistant.turns().last().text.left(80)));
         std::fflush(stdout);
     }
+
+    if (runs("notes"))
+        measureNotes(pinger, controller, manualPath, service);
 
     for (app::DocumentWindow* window : controller.documents())
         window->undoManager().removeAllActions();

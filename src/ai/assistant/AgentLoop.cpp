@@ -2,8 +2,11 @@
 // their results back, and ends with the answer, an error, or the step limit.
 #include "assistant/AssistantViewModel.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace zepla::ai {
 
@@ -15,16 +18,19 @@ const QString stepLimitText =
 const QString closedDocumentText =
     QStringLiteral("The document was closed before the answer was finished, so the assistant stopped.");
 
-QString notRunText() {
-    return QStringLiteral("Not run: one reply may ask for at most %1 tool calls.")
+// Told to the model with the last result of a reply whose calls past the limit were dropped.
+QString notRunText(qsizetype dropped) {
+    return QStringLiteral("Not run: the other %1 tool calls of this reply; one reply may ask for at most %2.")
+        .arg(dropped)
         .arg(AssistantViewModel::maxToolCallsPerReply);
 }
 
+// Read by the user: the counts are written as the user's locale writes numbers ("10,000", "10.000").
 QString droppedCallsNote(qsizetype asked) {
+    const QLocale locale;
     return QStringLiteral("Only the first %1 of the %2 actions the assistant asked for at once were carried "
                           "out; the rest were skipped.")
-        .arg(AssistantViewModel::maxToolCallsPerReply)
-        .arg(asked);
+        .arg(locale.toString(AssistantViewModel::maxToolCallsPerReply), locale.toString(qlonglong(asked)));
 }
 
 void runTool(const QList<AssistantTool>& tools, const AIToolCall& call, AssistantTool::Done done) {
@@ -35,12 +41,13 @@ void runTool(const QList<AssistantTool>& tools, const AIToolCall& call, Assistan
     done(QStringLiteral("Unknown tool '%1'.").arg(call.name));
 }
 
-// A final reply's tool calls are never answered, and a history holding unanswered calls is refused by the
-// services on every later request: only the reply's text is kept.
-AIMessage withoutToolCalls(const AIMessage& message) {
+// The reply with its text and only its first `calls` tool calls. A history holding a call without its result
+// is refused by the services on every later request, and they take no answer for many calls at once: the
+// calls that will not be answered one by one (a final reply's, those past the limit) are left out of it.
+AIMessage withFirstToolCalls(const AIMessage& message, qsizetype calls) {
     AIMessage kept{message.role, {}};
     for (const AIContentPart& part : message.parts) {
-        if (std::holds_alternative<AIContentPart::Text>(part.value))
+        if (!std::holds_alternative<AIContentPart::ToolUse>(part.value) || calls-- > 0)
             kept.parts.append(part);
     }
     return kept;
@@ -67,22 +74,19 @@ void AssistantViewModel::handleReply(int step, AIProviderResult result) {
         return finishRun({QUuid::createUuid(), AssistantTurn::Role::error, result.error().errorDescription()});
     const AIAgentTurn& reply = result.value();
     if (reply.isFinal) {
-        m_history.append(reply.toolCalls.isEmpty() ? reply.message : withoutToolCalls(reply.message));
+        m_history.append(reply.toolCalls.isEmpty() ? reply.message : withFirstToolCalls(reply.message, 0));
         return finishRun({QUuid::createUuid(), AssistantTurn::Role::assistant,
                           reply.text.isEmpty() ? emptyAnswerText : reply.text});
     }
-    m_history.append(reply.message);
+    // Calls past the limit are dropped, from the history too; the last result tells the model so.
+    const qsizetype dropped = std::max<qsizetype>(reply.toolCalls.size() - maxToolCallsPerReply, 0);
+    m_history.append(dropped > 0 ? withFirstToolCalls(reply.message, maxToolCallsPerReply) : reply.message);
     if (m_source.isClosed())
         return finishRunForClosedDocument();
-    auto round = std::make_shared<ToolRound>(ToolRound{step, reply.toolCalls, {AIRole::user, {}}});
-    // Every call gets a result, or the services refuse the history; those beyond the limit are answered
-    // without being run.
-    if (round->calls.size() > maxToolCallsPerReply) {
-        m_droppedCallsNote = droppedCallsNote(round->calls.size());
-        round->toRun = maxToolCallsPerReply;
-    } else {
-        round->toRun = round->calls.size();
-    }
+    auto round = std::make_shared<ToolRound>(
+        ToolRound{step, reply.toolCalls.first(reply.toolCalls.size() - dropped), {AIRole::user, {}}, dropped});
+    if (dropped > 0)
+        m_droppedCallsNote = droppedCallsNote(reply.toolCalls.size());
     round->undoStep = m_source.holdUndoStep();
     runToolCalls(round);
 }
@@ -93,7 +97,7 @@ void AssistantViewModel::handleReply(int step, AIProviderResult result) {
 // ends the run before the next call.
 void AssistantViewModel::runToolCalls(const std::shared_ptr<ToolRound>& round) {
     round->looping = true;
-    for (int ranInSlice = 0; round->results.parts.size() < round->toRun; ++ranInSlice) {
+    for (int ranInSlice = 0; round->results.parts.size() < round->calls.size(); ++ranInSlice) {
         if (m_source.isClosed()) {
             round->looping = false;
             return finishRunForClosedDocument();
@@ -123,8 +127,10 @@ void AssistantViewModel::runToolCalls(const std::shared_ptr<ToolRound>& round) {
 
 void AssistantViewModel::finishToolRound(const std::shared_ptr<ToolRound>& round) {
     round->undoStep.reset();
-    for (qsizetype i = round->toRun; i < round->calls.size(); ++i)
-        round->results.parts.append(AIContentPart::toolResult(round->calls.at(i).id, notRunText()));
+    if (round->dropped > 0) {
+        auto& last = std::get<AIContentPart::ToolResult>(round->results.parts.last().value);
+        last.content += QStringLiteral("\n\n") + notRunText(round->dropped);
+    }
     m_history.append(std::move(round->results));
     if (round->step + 1 >= maxProviderRequests)
         return finishRun({QUuid::createUuid(), AssistantTurn::Role::error, stepLimitText});

@@ -134,8 +134,8 @@ private:
         int step;
         QList<AIToolCall> calls;
         AIMessage results;
-        // The first calls, up to the limit, are run.
-        qsizetype toRun = 0;
+        // How many calls past the limit the reply asked for: they are not run.
+        qsizetype dropped = 0;
         bool looping = false;
         std::shared_ptr<void> undoStep;
     };

@@ -7,11 +7,16 @@
 #include <hb-subset.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zepla::pdf {
@@ -33,6 +38,52 @@ struct FreeTypeDeleter {
 };
 using FreeType = std::unique_ptr<FT_LibraryRec_, FreeTypeDeleter>;
 using FreeTypeFace = std::unique_ptr<FT_FaceRec_, FreeTypeDeleter>;
+
+// A font file as read for subsetting: its face, and each character it maps with the glyph that shows it.
+struct ReadFont {
+    Face face;
+    std::vector<std::pair<hb_codepoint_t, hb_codepoint_t>> nominalGlyphs;
+};
+
+ReadFont read(const QString& fontFile) {
+    const Blob blob(hb_blob_create_from_file_or_fail(fontFile.toLocal8Bit().constData()));
+    if (!blob)
+        return {};
+    ReadFont read{Face(hb_face_create(blob.get(), 0)), {}};
+    const Font font(hb_font_create(read.face.get()));
+    const Set unicodes(hb_set_create());
+    hb_face_collect_unicodes(read.face.get(), unicodes.get());
+    for (hb_codepoint_t u = HB_SET_VALUE_INVALID; hb_set_next(unicodes.get(), &u);) {
+        hb_codepoint_t glyph = 0;
+        if (hb_font_get_nominal_glyph(font.get(), u, &glyph))
+            read.nominalGlyphs.emplace_back(u, glyph);
+    }
+    return read;
+}
+
+// Every note or text box written subsets its font anew: each file is read once and kept, for as long as it
+// stays as it was, rather than mapped, scanned and unmapped for each (unmapping makes every processor that
+// runs the process drop its address translations, a pause the window feels when notes come in quick
+// succession). The faces are shared by the threads that write; HarfBuzz faces are safe to read at once.
+std::shared_ptr<const ReadFont> readFont(const QString& fontFile) {
+    struct Kept {
+        qint64 size;
+        QDateTime modified;
+        std::shared_ptr<const ReadFont> font;
+    };
+    static QMutex mutex;
+    static std::map<QString, Kept> kept;
+    const QFileInfo file(fontFile);
+    const qint64 size = file.size();
+    const QDateTime modified = file.lastModified();
+    const QMutexLocker lock(&mutex);
+    auto found = kept.find(fontFile);
+    if (found == kept.end() || found->second.size != size || found->second.modified != modified)
+        found =
+            kept.insert_or_assign(fontFile, Kept{size, modified, std::make_shared<ReadFont>(read(fontFile))})
+                .first;
+    return found->second.font;
+}
 
 // "Family-Style" as FreeType reads the font's names, which is how Qt's fonts report them; empty when the
 // file is no font.
@@ -90,24 +141,18 @@ Face withoutOutlines(hb_face_t* face) {
 } // namespace
 
 QByteArray subsetFont(const QString& fontFile, const std::vector<quint32>& glyphs, Outlines outlines) {
-    const Blob blob(hb_blob_create_from_file_or_fail(fontFile.toLocal8Bit().constData()));
-    if (!blob)
-        return {};
-    const Face face(hb_face_create(blob.get(), 0));
+    const std::shared_ptr<const ReadFont> font = readFont(fontFile);
+    hb_face_t* face = font->face.get();
     const Input input(hb_subset_input_create_or_fail());
-    if (!face || !input || hb_face_get_glyph_count(face.get()) == 0)
+    if (!face || !input || hb_face_get_glyph_count(face) == 0)
         return {};
     hb_set_t* glyphSet = hb_subset_input_glyph_set(input.get());
     for (quint32 glyph : glyphs)
         hb_set_add(glyphSet, glyph);
     // The characters of the kept glyphs stay mapped, so text copied out of the drawing reads right.
-    const Font font(hb_font_create(face.get()));
-    const Set unicodes(hb_set_create());
-    hb_face_collect_unicodes(face.get(), unicodes.get());
     hb_set_t* keptUnicodes = hb_subset_input_unicode_set(input.get());
-    for (hb_codepoint_t u = HB_SET_VALUE_INVALID; hb_set_next(unicodes.get(), &u);) {
-        hb_codepoint_t glyph = 0;
-        if (hb_font_get_nominal_glyph(font.get(), u, &glyph) && hb_set_has(glyphSet, glyph))
+    for (const auto& [u, glyph] : font->nominalGlyphs) {
+        if (hb_set_has(glyphSet, glyph))
             hb_set_add(keptUnicodes, u);
     }
     // Shaping tables serve nothing in a PDF, which places every glyph itself.
@@ -117,7 +162,7 @@ QByteArray subsetFont(const QString& fontFile, const std::vector<quint32>& glyph
     hb_subset_input_set_flags(input.get(), outlines == Outlines::Kept
                                                ? HB_SUBSET_FLAGS_RETAIN_GIDS
                                                : HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
-    const Face subset(hb_subset_or_fail(face.get(), input.get()));
+    const Face subset(hb_subset_or_fail(face, input.get()));
     if (!subset)
         return {};
     Blob result(hb_face_reference_blob(subset.get()));
@@ -153,13 +198,11 @@ bool drawsEveryGlyph(const QByteArray& program, const std::vector<quint32>& inke
 
 QByteArray postScriptName(const QString& fontFile) {
     QByteArray name;
-    const Blob blob(hb_blob_create_from_file_or_fail(fontFile.toLocal8Bit().constData()));
-    if (blob) {
-        const Face face(hb_face_create(blob.get(), 0));
+    if (hb_face_t* face = readFont(fontFile)->face.get()) {
         unsigned int length = 64;
         char buffer[64];
-        if (hb_ot_name_get_utf8(face.get(), HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length,
-                                buffer) > 0)
+        if (hb_ot_name_get_utf8(face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, buffer) >
+            0)
             name = QByteArray(buffer, int(length));
     }
     if (name.isEmpty())

@@ -4,9 +4,13 @@
 #include "PdfDocumentImpl.h"
 #include "PdfImageXObject.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 namespace zepla::pdf {
@@ -135,6 +139,25 @@ void putEntries(fz_context* ctx, pdf_document* doc, pdf_obj* dict, const Prepare
     }
 }
 
+using EmbeddedFont = Document::Impl::EmbeddedFont;
+
+// A font of a stream: one embedded before that has every glyph and code the stream shows, or a subset
+// embedded anew.
+struct PreparedFont {
+    QByteArray name; // the stream's resource name
+    int shared = 0;  // the font object embedded before, when it serves
+    QByteArray data; // the subset to embed otherwise
+    QByteArray baseName;
+    QByteArray toUnicode;                      // the map from codes to characters
+    QByteArray codeToGlyph;                    // the map from codes to glyphs, empty where codes are glyphs
+    std::vector<std::pair<int, int>> ownCodes; // the codes that are not their glyph
+    // What the document keeps of a font embedded anew, for the next drawings in its file; none when it
+    // cannot serve them.
+    std::optional<std::pair<QString, EmbeddedFont>> kept;
+    int embeddedObject = 0; // the font and its ToUnicode map, once written
+    int embeddedToUnicode = 0;
+};
+
 struct PreparedStream {
     fz_rect bbox;
     fz_matrix matrix;
@@ -142,12 +165,7 @@ struct PreparedStream {
     std::vector<QByteArray> opacityNames;
     std::vector<double> opacities;
     bool multiplies = false;
-    std::vector<QByteArray> fontNames;
-    std::vector<QByteArray> fontData; // the subset of each font the stream shows
-    std::vector<QByteArray> fontBaseNames;
-    std::vector<QByteArray> toUnicode;   // each font's map from codes to characters
-    std::vector<QByteArray> codeToGlyph; // each font's map from codes to glyphs, empty where codes are glyphs
-    std::vector<std::vector<std::pair<int, int>>> ownCodes; // each font's codes that are not their glyph
+    std::vector<PreparedFont> fonts;
     std::vector<QByteArray> imageNames;
     std::vector<DeflatedImage> images;
     QByteArray state;
@@ -200,7 +218,109 @@ QByteArray codeToGlyphMap(const std::vector<std::pair<int, int>>& own) {
     return map;
 }
 
-PreparedAppearance prepareAppearance(const AppearanceStates& states) {
+// The codes of a font embedded before and those a new drawing adds, or none when a code stands for another
+// glyph or other characters in each.
+std::optional<std::vector<AppearanceStream::Font::Code>>
+mergedCodes(const std::vector<AppearanceStream::Font::Code>& before,
+            const std::vector<AppearanceStream::Font::Code>& added) {
+    std::vector<AppearanceStream::Font::Code> merged = before;
+    for (const AppearanceStream::Font::Code& code : added) {
+        const auto found =
+            std::find_if(merged.begin(), merged.end(),
+                         [&](const AppearanceStream::Font::Code& c) { return c.code == code.code; });
+        if (found == merged.end())
+            merged.push_back(code);
+        else if (found->glyph != code.glyph || found->text != code.text)
+            return std::nullopt;
+    }
+    return merged;
+}
+
+std::vector<quint32> sortedOnce(std::vector<quint32> glyphs) {
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+    return glyphs;
+}
+
+// A note's font is one subset embedded for each note: a hundred notes would be a hundred fonts, each loaded
+// by every reader each time it draws the page. So the font embedded last for a file serves every later
+// drawing that shows no glyph or code it lacks; a drawing that does gets a subset of both, which the next
+// ones use. Drawings already written keep the font they have.
+PreparedFont prepareFont(const AppearanceStream::Font& font, const std::map<QString, EmbeddedFont>& embedded,
+                         QString* unusable) {
+    PreparedFont f;
+    f.name = font.name;
+    const QFileInfo file(font.file);
+    EmbeddedFont merged{
+        file.size(), file.lastModified().toMSecsSinceEpoch(), 0, 0, {}, sortedOnce(font.glyphs), font.codes};
+    bool shareable = true;
+    const auto before = embedded.find(font.file);
+    if (before != embedded.end() && before->second.fileSize == merged.fileSize &&
+        before->second.fileModified == merged.fileModified) {
+        if (auto codes = mergedCodes(before->second.codes, font.codes)) {
+            std::vector<quint32> glyphs = before->second.glyphs;
+            glyphs.insert(glyphs.end(), merged.glyphs.begin(), merged.glyphs.end());
+            merged.glyphs = sortedOnce(std::move(glyphs));
+            merged.codes = std::move(*codes);
+            if (merged.glyphs == before->second.glyphs &&
+                merged.codes.size() == before->second.codes.size()) {
+                f.shared = before->second.object;
+                f.baseName = before->second.baseName;
+                return f;
+            }
+        } else {
+            shareable = false;
+        }
+    }
+    f.data = embeddedFontData(font.file, merged.glyphs);
+    std::vector<quint32> inked;
+    for (const AppearanceStream::Font::Code& code : merged.codes) {
+        if (std::any_of(code.text.begin(), code.text.end(), [](QChar c) { return !c.isSpace(); }))
+            inked.push_back(code.glyph);
+    }
+    if (!drawsEveryGlyph(f.data, inked)) {
+        *unusable = font.file;
+        shareable = false;
+    }
+    f.baseName = subsetFontName(font.file, merged.glyphs);
+    f.toUnicode = toUnicodeCMap(merged.codes);
+    for (const AppearanceStream::Font::Code& code : merged.codes) {
+        if (code.code != code.glyph)
+            f.ownCodes.emplace_back(int(code.code), int(code.glyph));
+    }
+    f.codeToGlyph = codeToGlyphMap(f.ownCodes);
+    if (shareable) {
+        merged.baseName = f.baseName;
+        f.kept.emplace(font.file, std::move(merged));
+    }
+    return f;
+}
+
+// Forgets the fonts embedded before whose object is no longer the font we wrote: a number kept across calls
+// may name another object once the document is repaired or its objects rebuilt.
+void forgetChangedFonts(const Access& a) {
+    std::map<QString, EmbeddedFont>& fonts = a.impl().embeddedFonts;
+    for (auto it = fonts.begin(); it != fonts.end();) {
+        const EmbeddedFont& kept = it->second;
+        const char* baseName = kept.baseName.constData();
+        bool same = false;
+        guarded(a.ctx, [&] {
+            if (kept.object <= 0 || kept.object >= pdf_xref_len(a.ctx, a.doc()))
+                return;
+            pdf_obj* font = pdf_load_object(a.ctx, a.doc(), kept.object);
+            pdf_drop_obj(a.ctx, font); // the xref keeps it
+            const char* name = pdf_to_name(a.ctx, pdf_dict_get(a.ctx, font, PDF_NAME(BaseFont)));
+            same = pdf_name_eq(a.ctx, pdf_dict_get(a.ctx, font, PDF_NAME(Subtype)), PDF_NAME(Type0)) &&
+                   std::strcmp(name, baseName) == 0 &&
+                   pdf_to_num(a.ctx, pdf_dict_get(a.ctx, font, PDF_NAME(ToUnicode))) == kept.toUnicodeObject;
+        });
+        it = same ? std::next(it) : fonts.erase(it);
+    }
+}
+
+// Under the document's lock, which holds until the appearance is written, so the fonts it shares stay.
+PreparedAppearance prepareAppearance(const Access& a, const AppearanceStates& states) {
+    forgetChangedFonts(a);
     PreparedAppearance p;
     for (const auto& [state, stream] : states) {
         PreparedStream s;
@@ -215,26 +335,8 @@ PreparedAppearance prepareAppearance(const AppearanceStates& states) {
             s.opacityNames.push_back(name);
             s.opacities.push_back(alpha);
         }
-        for (const AppearanceStream::Font& font : stream.fonts) {
-            s.fontNames.push_back(font.name);
-            s.fontData.push_back(embeddedFontData(font.file, font.glyphs));
-            std::vector<quint32> inked;
-            for (const AppearanceStream::Font::Code& code : font.codes) {
-                if (std::any_of(code.text.begin(), code.text.end(), [](QChar c) { return !c.isSpace(); }))
-                    inked.push_back(code.glyph);
-            }
-            if (!drawsEveryGlyph(s.fontData.back(), inked))
-                s.unusableFont = font.file;
-            s.fontBaseNames.push_back(subsetFontName(font.file, font.glyphs));
-            s.toUnicode.push_back(toUnicodeCMap(font.codes));
-            std::vector<std::pair<int, int>> own;
-            for (const AppearanceStream::Font::Code& code : font.codes) {
-                if (code.code != code.glyph)
-                    own.emplace_back(int(code.code), int(code.glyph));
-            }
-            s.codeToGlyph.push_back(codeToGlyphMap(own));
-            s.ownCodes.push_back(std::move(own));
-        }
+        for (const AppearanceStream::Font& font : stream.fonts)
+            s.fonts.push_back(prepareFont(font, a.impl().embeddedFonts, &s.unusableFont));
         for (const auto& [name, image] : stream.images) {
             s.imageNames.push_back(name);
             s.images.push_back(deflateImage(image));
@@ -243,6 +345,20 @@ PreparedAppearance prepareAppearance(const AppearanceStates& states) {
         p.streams.push_back(std::move(s));
     }
     return p;
+}
+
+// After the appearance is written: its fonts embedded anew serve the next drawings in their files.
+void keepEmbeddedFonts(const Access& a, const PreparedAppearance& appearance) {
+    for (const PreparedStream& stream : appearance.streams) {
+        for (const PreparedFont& font : stream.fonts) {
+            if (!font.kept || font.embeddedObject <= 0)
+                continue;
+            EmbeddedFont kept = font.kept->second;
+            kept.object = font.embeddedObject;
+            kept.toUnicodeObject = font.embeddedToUnicode;
+            a.impl().embeddedFonts.insert_or_assign(font.kept->first, std::move(kept));
+        }
+    }
 }
 
 // The graphics state a multiplying appearance starts with.
@@ -305,21 +421,26 @@ pdf_obj* makeForm(fz_context* ctx, pdf_document* doc, PreparedStream& stream) {
                 pdf_dict_put_real(ctx, gs, PDF_NAME(CA), stream.opacities[i]);
             }
         }
-        if (!stream.fontNames.empty()) {
-            pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), int(stream.fontNames.size()));
-            for (std::size_t i = 0; i < stream.fontNames.size(); ++i) {
+        if (!stream.fonts.empty()) {
+            pdf_obj* fonts = pdf_dict_put_dict(ctx, resources, PDF_NAME(Font), int(stream.fonts.size()));
+            for (PreparedFont& prepared : stream.fonts) {
+                const char* name = prepared.name.constData();
+                if (prepared.shared > 0) {
+                    pdf_dict_puts_drop(ctx, fonts, name, pdf_new_indirect(ctx, doc, prepared.shared, 0));
+                    continue;
+                }
                 buffer = fz_new_buffer_from_copied_data(
-                    ctx, reinterpret_cast<const unsigned char*>(stream.fontData[i].constData()),
-                    size_t(stream.fontData[i].size()));
+                    ctx, reinterpret_cast<const unsigned char*>(prepared.data.constData()),
+                    size_t(prepared.data.size()));
                 font = fz_new_font_from_buffer(ctx, nullptr, buffer, 0, 0);
                 fz_drop_buffer(ctx, buffer);
                 buffer = nullptr;
-                pdf_dict_puts_drop(ctx, fonts, stream.fontNames[i].constData(),
-                                   pdf_add_cid_font(ctx, doc, font));
-                pdf_obj* type0 = pdf_dict_gets(ctx, fonts, stream.fontNames[i].constData());
-                nameSubset(ctx, type0, stream.fontBaseNames[i].constData());
-                mapCodes(ctx, doc, type0, font, stream.toUnicode[i], stream.codeToGlyph[i],
-                         stream.ownCodes[i]);
+                pdf_dict_puts_drop(ctx, fonts, name, pdf_add_cid_font(ctx, doc, font));
+                pdf_obj* type0 = pdf_dict_gets(ctx, fonts, name);
+                nameSubset(ctx, type0, prepared.baseName.constData());
+                mapCodes(ctx, doc, type0, font, prepared.toUnicode, prepared.codeToGlyph, prepared.ownCodes);
+                prepared.embeddedObject = pdf_to_num(ctx, type0);
+                prepared.embeddedToUnicode = pdf_to_num(ctx, pdf_dict_get(ctx, type0, PDF_NAME(ToUnicode)));
                 fz_drop_font(ctx, font);
                 font = nullptr;
             }
@@ -449,8 +570,8 @@ Result<AnnotationHandle> Document::createAnnotation(int pageIndex, const ObjectV
     if (pageIndex < 0 || pageIndex >= pageCount())
         return pageRangeError(pageIndex);
     const PreparedEntries prepared = prepareEntries(entries);
-    PreparedAppearance preparedAppearance = prepareAppearance(appearance);
     Access a(*this);
+    PreparedAppearance preparedAppearance = prepareAppearance(a, appearance);
     int number = 0;
     const Status status = guarded(a.ctx, [&] {
         pdf_obj* page = lookupPage(a.ctx, a.doc(), pageIndex);
@@ -479,6 +600,7 @@ Result<AnnotationHandle> Document::createAnnotation(int pageIndex, const ObjectV
     });
     if (!status)
         return writeError(status);
+    keepEmbeddedFonts(a, preparedAppearance);
     a.impl().revision++;
     return AnnotationHandle(number);
 }
@@ -488,7 +610,7 @@ Status Document::drawOnPage(int index, const AppearanceStream& drawing) {
     if (Status s = checkPage(a, index); !s)
         return s;
     const AppearanceStates states{{QByteArray(), drawing}}; // the prepared stream points into it
-    PreparedAppearance prepared = prepareAppearance(states);
+    PreparedAppearance prepared = prepareAppearance(a, states);
     // Page content is what every reader shows and copies: nothing goes in that would show as blank glyphs.
     if (const QString& font = prepared.streams.front().unusableFont; !font.isEmpty())
         return Error{Error::Kind::Failed,
@@ -507,6 +629,7 @@ Status Document::drawOnPage(int index, const AppearanceStream& drawing) {
     });
     if (!status)
         return writeError(status);
+    keepEmbeddedFonts(a, prepared);
     a.impl().revision++;
     return {};
 }
@@ -516,9 +639,9 @@ Status Document::updateAnnotation(const AnnotationHandle& annotation, const Obje
     if (isLocked())
         return lockedError();
     const PreparedEntries prepared = prepareEntries(entries);
-    PreparedAppearance preparedAppearance =
-        appearance ? prepareAppearance(*appearance) : PreparedAppearance{};
     Access a(*this);
+    PreparedAppearance preparedAppearance =
+        appearance ? prepareAppearance(a, *appearance) : PreparedAppearance{};
     const Status status = guarded(a.ctx, [&] {
         pdf_obj* annot = annotationObject(a.ctx, a.doc(), annotation);
         putEntries(a.ctx, a.doc(), annot, prepared);
@@ -527,6 +650,7 @@ Status Document::updateAnnotation(const AnnotationHandle& annotation, const Obje
     });
     if (!status)
         return writeError(status);
+    keepEmbeddedFonts(a, preparedAppearance);
     a.impl().revision++;
     return {};
 }

@@ -82,6 +82,18 @@ struct Document::Impl {
     bool formNeedsAppearances = false;
     std::unordered_set<int> fieldsChecked;
     bool fieldsDrawn = false;
+    // The font each font file's text was last embedded as in a drawing we wrote (a note, a text box), by
+    // file: the next drawing that shows only glyphs and codes it has uses it too (PdfAnnotationWrite.cpp).
+    struct EmbeddedFont {
+        qint64 fileSize = 0;
+        qint64 fileModified = 0;
+        int object = 0;          // the Type0 font
+        int toUnicodeObject = 0; // its ToUnicode map, checked with the name to tell the font is still ours
+        QByteArray baseName;
+        std::vector<quint32> glyphs; // sorted, each once
+        std::vector<AppearanceStream::Font::Code> codes;
+    };
+    std::map<QString, EmbeddedFont> embeddedFonts;
 
     ~Impl();
     bool locked() const { return authLevel == 0; }

@@ -12,6 +12,8 @@
 #include "support/TestHttpServer.h"
 
 #include <QFile>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
@@ -283,7 +285,8 @@ private slots:
 
     // A service may ask for any number of calls in one reply: the first hundred run, a few in each turn of
     // the event loop so that the window keeps answering between them (a heartbeat sees the count of notes
-    // grow), and the rest are answered as not run, in order, which the answer says.
+    // grow), and the rest are dropped: the history sent next holds the first hundred calls and their results
+    // alone, the last result telling the model of the others, and the answer says so.
     void aFloodOfToolCallsRunsInSlicesUpToTheLimit() {
         const int count = 10'000;
         const int limit = AssistantViewModel::maxToolCallsPerReply;
@@ -311,17 +314,24 @@ private slots:
         QVERIFY2(countsSeenBetween.size() >= limit / AssistantViewModel::toolCallsPerSlice - 1,
                  qPrintable(QString::number(countsSeenBetween.size())));
         QCOMPARE(h.provider->requests().size(), 2);
+        const QList<AIContentPart>& asked = h.provider->requests()[1].history[1].parts;
+        QCOMPARE(asked.size(), limit);
+        QCOMPARE(std::get<AIContentPart::ToolUse>(asked.last().value).id, QStringLiteral("c%1").arg(limit - 1));
         const QList<AIContentPart>& results = h.provider->requests()[1].history[2].parts;
-        QCOMPARE(results.size(), count);
+        QCOMPARE(results.size(), limit);
+        QCOMPARE(results[limit - 2],
+                 AIContentPart::toolResult(QStringLiteral("c%1").arg(limit - 2), "Added a note on page 1."));
         QCOMPARE(results[limit - 1],
-                 AIContentPart::toolResult(QStringLiteral("c%1").arg(limit - 1), "Added a note on page 1."));
-        const QString notRun = QStringLiteral("Not run: one reply may ask for at most %1 tool calls.").arg(limit);
-        QCOMPARE(results[limit], AIContentPart::toolResult(QStringLiteral("c%1").arg(limit), notRun));
-        QCOMPARE(results.last(), AIContentPart::toolResult("c9999", notRun));
+                 AIContentPart::toolResult(QStringLiteral("c%1").arg(limit - 1),
+                                           QStringLiteral("Added a note on page 1.\n\nNot run: the other %1 tool "
+                                                          "calls of this reply; one reply may ask for at most %2.")
+                                               .arg(count - limit)
+                                               .arg(limit)));
         QCOMPARE(h.model->turns().last().text,
-                 QStringLiteral("All noted\n\nOnly the first %1 of the 10000 actions the assistant asked for at "
+                 QStringLiteral("All noted\n\nOnly the first %1 of the %2 actions the assistant asked for at "
                                 "once were carried out; the rest were skipped.")
-                     .arg(limit));
+                     .arg(limit)
+                     .arg(QLocale().toString(count)));
         delete viewer;
 
         // A reply within the limit runs whole and carries no note.
@@ -329,6 +339,32 @@ private slots:
         within.ask("Once more");
         QCOMPARE(within.provider->requests().last().history.last().parts.size(), limit);
         QCOMPARE(within.model->turns().last().text, QString("Again"));
+    }
+
+    // The note on skipped calls is read by the user: its counts are written as the user's locale writes
+    // numbers, as the rest of the window's texts are.
+    void theSkippedCallsNoteWritesCountsAsTheLocaleDoes_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("en_US") << QLocale("en_US") << "the first 100 of the 1,500 actions";
+        QTest::newRow("de_DE") << QLocale("de_DE") << "the first 100 of the 1.500 actions";
+        QTest::newRow("fr_FR") << QLocale("fr_FR") << QString("the first 100 of the 1\u202F500 actions");
+    }
+    void theSkippedCallsNoteWritesCountsAsTheLocaleDoes() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, counts);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QList<ToolCallSpec> calls;
+        for (int i = 0; i < 1500; ++i)
+            calls.append({QStringLiteral("c%1").arg(i), "no_such_tool", "{}"});
+        Harness h({toolCallReply(calls), finalReply("Done")});
+        h.ask("Do it all");
+        QCOMPARE(h.model->turns().last().text,
+                 QStringLiteral("Done\n\nOnly %1 the assistant asked for at once were carried out; the rest "
+                                "were skipped.")
+                     .arg(counts));
     }
 
     // Closing the window between two slices of notes ends the run there: no later call runs, no request

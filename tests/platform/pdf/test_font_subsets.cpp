@@ -3,8 +3,10 @@
 #include "core/FontFiles.h"
 #include "pdf/FontSubset.h"
 
+#include <QFile>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zepla;
@@ -50,6 +52,27 @@ private slots:
                 qPrintable(QString("%1 bytes without shapes, %2 with").arg(dropped.size()).arg(kept.size())));
         else
             QVERIFY(dropped.size() <= kept.size());
+    }
+
+    // A font file is read once for all the subsets made of it, until the file changes: a face installed
+    // over it while the program runs is the one that is cut and named from then on.
+    void aFontFileReplacedIsReadAnew() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("face.ttf");
+        const auto install = [&](const QString& from) {
+            QFile::remove(path);
+            return QFile::copy(from, path);
+        };
+        const QString sans = platform::fontFileFor("Noto Sans", 400);
+        const QString serif = platform::fontFileFor("DejaVu Serif", 700);
+        const QString text = QStringLiteral("Face");
+        for (const QString& face : {sans, serif, sans}) {
+            QVERIFY(install(face));
+            const QList<quint32> indexes = QRawFont(face, 100).glyphIndexesForString(text);
+            const std::vector<quint32> glyphs(indexes.begin(), indexes.end());
+            QCOMPARE(pdf::postScriptName(path), pdf::postScriptName(face));
+            QCOMPARE(pdf::subsetFont(path, glyphs), pdf::subsetFont(face, glyphs));
+        }
     }
 };
 

@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
@@ -292,7 +293,7 @@ private slots:
                  QStringLiteral("Noted\n\nOnly the first %1 of the %2 actions the assistant asked for at once "
                                 "were carried out; the rest were skipped.")
                      .arg(limit)
-                     .arg(asked));
+                     .arg(QLocale().toString(asked)));
         QTRY_VERIFY(window->undo.canUndo());
         window->undo.undo();
         QCOMPARE(notes(), 0);
