@@ -609,21 +609,29 @@ pdf_obj* blankInPlaceOf(fz_context* ctx, pdf_document* doc, pdf_obj* ref, pdf_ob
 // the note that opens them. Returns the copy, kept. Throws as MuPDF does; call inside a guarded block.
 pdf_obj* pageShownAgain(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
     pdf_obj* copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, page)));
-    pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
-    pdf_dict_del(ctx, copy, PDF_NAME(Annots));
-    for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
-        pdf_obj* annot = pdf_array_get(ctx, annots, i);
-        pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
-        if (!pdf_is_dict(ctx, annot) || pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) ||
-            pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
-            continue;
-        pdf_obj* own = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, annot)));
-        pdf_dict_put(ctx, own, PDF_NAME(P), copy);
-        pdf_dict_del(ctx, own, PDF_NAME(Popup));
-        pdf_obj* ownAnnots = pdf_dict_get(ctx, copy, PDF_NAME(Annots));
-        if (!ownAnnots)
-            ownAnnots = pdf_dict_put_array(ctx, copy, PDF_NAME(Annots), n);
-        pdf_array_push_drop(ctx, ownAnnots, own);
+    fz_try(ctx) {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        pdf_dict_del(ctx, copy, PDF_NAME(Annots));
+        for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
+            pdf_obj* annot = pdf_array_get(ctx, annots, i);
+            pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
+            if (!pdf_is_dict(ctx, annot) || pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) ||
+                pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
+                continue;
+            pdf_obj* own = pdf_dict_get(ctx, copy, PDF_NAME(Annots));
+            if (!own)
+                own = pdf_dict_put_array(ctx, copy, PDF_NAME(Annots), n);
+            pdf_array_push_drop(
+                ctx, own,
+                pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, annot))));
+            pdf_obj* note = pdf_array_get(ctx, own, pdf_array_len(ctx, own) - 1);
+            pdf_dict_put(ctx, note, PDF_NAME(P), copy);
+            pdf_dict_del(ctx, note, PDF_NAME(Popup));
+        }
+    }
+    fz_catch(ctx) {
+        pdf_drop_obj(ctx, copy);
+        fz_rethrow(ctx);
     }
     return copy;
 }
