@@ -74,6 +74,9 @@ QWidget* DocumentWindow::makeContent() {
     auto* content = new Content(*m_document, m_undoManager, m_filePath, this);
     connect(content, &Content::openInPlaceRequested, this, &DocumentWindow::openInPlace);
     connect(content, &Content::settingsRequested, this, &DocumentWindow::settingsRequested);
+    // Pages are found too large while they are painted: the alert comes after the paint.
+    connect(content, &Content::pageTooLargeToDraw, this, &DocumentWindow::tellPageTooLarge,
+            Qt::QueuedConnection);
     connect(this, &DocumentWindow::filePathChanged, content, &Content::setFilePath);
     return content;
 }
@@ -427,6 +430,30 @@ void DocumentWindow::warnAboutDamage() {
                                     alert->setInformativeText(message);
                                     ui::sizeAlertToText(*alert);
                                 });
+}
+
+void DocumentWindow::tellPageTooLarge(int pageIndex) {
+    const std::shared_ptr<pdf::Document> pdf = m_document->pdfDocument();
+    if (pageIndex < 0 || pageIndex >= pdf->pageCount())
+        return;
+    if (m_tooLarge.serial != pdf->serial())
+        m_tooLarge = {pdf->serial(), {}, {}, false};
+    m_tooLarge.pages.insert(pdf->page(pageIndex).objectNumber());
+    const int pages = int(m_tooLarge.pages.size());
+    const QString message =
+        pages == 1 ? tr("1 page is too large to draw. It is shown blank in its place; saving keeps it as the "
+                        "file holds it.")
+                   : tr("%1 pages are too large to draw. They are shown blank in their places; saving keeps "
+                        "them as the file holds them.")
+                         .arg(pages);
+    if (m_tooLarge.alert) {
+        m_tooLarge.alert->setInformativeText(message);
+        return ui::sizeAlertToText(*m_tooLarge.alert);
+    }
+    // One alert tells of them all: pages found after it was dismissed are not told of again.
+    if (std::exchange(m_tooLarge.told, true))
+        return;
+    m_tooLarge.alert = showAlert(this, tr("“%1” is damaged.").arg(displayName()), message);
 }
 
 void DocumentWindow::requestClose(std::function<void(bool)> done) {

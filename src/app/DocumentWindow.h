@@ -8,6 +8,8 @@
 #include "document/PDFEditorDocument.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -127,6 +129,8 @@ private:
     void makeFileNoticeBar();
     void setFileOnDisk(const QString& path, std::optional<FileIdentity> identity);
     void updateFileNotice();
+    // Says in one alert, however many there are, that pages of the document shown are too large to draw.
+    void tellPageTooLarge(int pageIndex);
 
     std::unique_ptr<document::PDFEditorDocument> m_document;
     platform::UndoManager m_undoManager;
@@ -147,6 +151,14 @@ private:
     QLabel* m_notice = nullptr;
     std::unique_ptr<SaveProgressCover> m_cover;
     QMessageBox* m_closePrompt = nullptr;
+    // The pages found too large to draw (by object number) in the document of serial `serial`, and the one
+    // alert that tells of them.
+    struct TooLargePages {
+        quint64 serial = 0;
+        QSet<int> pages;
+        QPointer<QMessageBox> alert;
+        bool told = false;
+    } m_tooLarge;
     std::function<void(bool)> m_closeCallback;
 };
 

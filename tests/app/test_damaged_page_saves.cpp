@@ -98,6 +98,7 @@ private slots:
         QTest::newRow("six pages MuPDF cannot open, two of them it cannot read") << "unopenable";
         QTest::newRow("root among its own kids, the page drawn on one MuPDF cannot parse")
             << "self node, page unparseable";
+        QTest::newRow("page listed twice in its node's kids") << "page listed twice";
     }
 
     void everyPageKeptOrRefusedUntouched() {

@@ -8,6 +8,7 @@
 #include "core/BackgroundSettings.h"
 #include "document/ThumbnailCache.h"
 #include "document/passwords/PasswordCopies.h"
+#include "pdf/PdfBudget.h"
 #include "ui/landing/RecentDocuments.h"
 #include "ui/passwords/PasswordPromptDialog.h"
 
@@ -21,6 +22,7 @@
 
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -573,6 +575,41 @@ private slots:
         QCOMPARE(visibleAlerts().first()->informativeText(),
                  QStringLiteral("1 page could not be read. It is shown blank in its place."));
         QCOMPARE(window->document().pdfDocument()->pageCount(), 3);
+    }
+
+    // Pages too large to draw (forms that each draw the next ten times, ten deep) are shown blank, and the
+    // window says so in words: one alert, however many such pages.
+    void pagesTooLargeToDrawAreToldInOneAlert() {
+        const pdf::PageBudget budget = pdf::pageBudget();
+        const auto restore = qScopeGuard([&] { pdf::setPageBudget(budget); });
+        pdf::setPageBudget({64 << 20, std::chrono::seconds(2)}); // met at once by these pages
+        auto stream = [](const QByteArray& dictionary, const QByteArray& data) {
+            return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" +
+                   data + "\nendstream";
+        };
+        const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R "
+                                "/Resources << /XObject << /X 6 0 R >> >> >>";
+        QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, page,
+                                  stream({}, "/X Do")};
+        for (int level = 0; level < 10; ++level)
+            objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200]" +
+                                  (level < 9 ? " /Resources << /XObject << /X " +
+                                                   QByteArray::number(7 + level) + " 0 R >> >>"
+                                             : QByteArray()),
+                              level < 9 ? QByteArray("/X Do ").repeated(10) : "0 0 m 1 1 l S");
+        ShellFixture shell;
+        app::DocumentWindow* window =
+            openAndWait(shell, shell.write("Forms.pdf", fixtures::assemblePdf(objects)));
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            visibleAlerts().size() == 1 &&
+                visibleAlerts().first()->informativeText() ==
+                    QStringLiteral("2 pages are too large to draw. They are shown blank in "
+                                   "their places; saving keeps them as the file holds them."),
+            testsupport::hangGuardMs);
+        QCOMPARE(visibleAlerts().first()->text(), QStringLiteral("“Forms.pdf” is damaged."));
+        QCOMPARE(window->document().pdfDocument()->pageCount(), 2);
     }
 
     // A file that opens read-only and also has a page that cannot be read gets one alert that says both,

@@ -713,7 +713,7 @@ bool PDFView::visitTiles(QPainter* painter, int pageIndex, const QRectF& viewAre
             if (cache.displayList.isNull()) {
                 auto list = m_document->displayList(pageIndex);
                 if (!list) {
-                    cache.failed = true;
+                    pageFailed(pageIndex, m_document->isTooLargeToDraw(m_document->page(pageIndex)));
                     return true;
                 }
                 cache.displayList = list.value();
@@ -757,7 +757,13 @@ void PDFView::tileArrived(const TileKey& key, quint64 revision, const QImage& im
     if (!image.isNull())
         emit pageImageReady(pageIndex);
     else if (revision == m_document->revision())
-        pageCache(pageIndex).failed = true;
+        pageFailed(pageIndex, pageCache(pageIndex).displayList.ranOverBudget());
+}
+
+void PDFView::pageFailed(int pageIndex, bool tooLarge) {
+    pageCache(pageIndex).failed = true;
+    if (tooLarge)
+        emit pageTooLargeToDraw(pageIndex);
 }
 
 // --- selection ---

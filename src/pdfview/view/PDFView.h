@@ -119,6 +119,8 @@ signals:
     void pageImageReady(int pageIndex);
     // A page was drawn on screen; `complete` when every tile of it in view was there at the current scale.
     void pageDrawn(int pageIndex, bool complete);
+    // A page ran out of the page budget when it was read or drawn: it is shown blank, with a damage mark.
+    void pageTooLargeToDraw(int pageIndex);
 
 protected:
     // Drawing hook: called after each visible page has been drawn, with a painter in view coordinates and
@@ -217,6 +219,8 @@ private:
     QRect pagePixels(int pageIndex) const;
     void drawErrorMark(QPainter& painter, const QRectF& pageRect);
     void tileArrived(const TileKey& key, quint64 revision, const QImage& image);
+    // The page cannot be drawn: it is shown with a damage mark and not tried again.
+    void pageFailed(int pageIndex, bool tooLarge);
     int scaleKey() const;
 
     // A page turned by navigation or a paging key. Turned faster than a frame, or more than once between

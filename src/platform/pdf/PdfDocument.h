@@ -285,6 +285,9 @@ public:
     // cross-reference lost, their node cut off from the tree); the revision tells whether it changed pages.
     int unreadablePageCount() const;
     PageHandle page(int index) const;
+    // Whether reading or recording `page` ran out of the page budget (PdfBudget.h): it is too large to draw
+    // and shown blank.
+    bool isTooLargeToDraw(const PageHandle& page) const;
     int indexOf(const PageHandle& page) const; // -1 when the page is not in the page tree
     Result<PageGeometry> geometry(int index) const;
     // The geometry of pages `first` to `last`, in one pass: each page is found directly, where a loop over

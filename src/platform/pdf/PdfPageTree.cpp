@@ -21,6 +21,10 @@ constexpr int maxTreeDepth = 32;
 // The largest object number a PDF file may use.
 constexpr int maxObjectNumber = 8388607;
 
+// The most pages a tree that lists pages or nodes more than once shows: no more than its root claims, as
+// other readers show, and never so many that a node listed twice at every level of a tree runs away.
+constexpr int maxShownPages = 1 << 20;
+
 // The objects met on a walk, one bit per object number: a tree of thousands of kids is checked without
 // hashing or allocating per kid.
 class ObjectSet {
@@ -63,6 +67,7 @@ struct Leaf {
     bool unreadable = false; // an object that names a page but is none
     UnreadablePage where;    // where the file holds an unreadable one
     bool lost = false;       // unreadable, lost with the end of a file cut short
+    bool repeated = false;   // a page listed again, shown again: written as a page of its own
 };
 
 // A node being walked: its kids are looked at one by one.
@@ -265,8 +270,10 @@ struct Gap {
     bool unreadableKid = false;
 };
 
-// Every page of the tree in reading order, each once. `sound` stays true only when the tree already says
-// exactly that: true counts, no bad or repeated kids, parents that point back, a reasonable depth.
+// Every page of the tree in reading order, as other readers show it: a page or node listed more than once is
+// shown each time, while a node listing one above it is walked once. `sound` stays true only when the tree
+// already says exactly that: true counts, no bad or repeated kids, parents that point back, a reasonable
+// depth.
 class TreeWalk {
 public:
     TreeWalk(fz_context* ctx, pdf_document* doc, const QByteArray& file, TreeCheck check)
@@ -275,6 +282,7 @@ public:
     std::vector<Leaf> pages(pdf_obj* root, const Kid& rootKid) {
         // Room for the pages the tree claims, as far as the file has objects for them.
         m_leaves.reserve(std::size_t(std::clamp(rootKid.claimedCount, 0, objectCount(m_ctx, m_doc))));
+        m_shownAtMost = std::size_t(std::clamp(rootKid.claimedCount, 0, maxShownPages));
         m_seen.insert(rootKid.number);
         walk(root, rootKid, inherit({}, rootKid.own));
         if (m_check == TreeCheck::Full && !m_gaps.empty())
@@ -310,9 +318,11 @@ private:
     void walk(pdf_obj* node, const Kid& kid, const Inherited& inherited) {
         std::vector<Visit> stack;
         stack.push_back({node, 0, inherited, kid.kidCount, 0, kid.claimedCount, m_leaves.size()});
+        m_onPath.insert(kid.number);
         while (!stack.empty()) {
             Visit& top = stack.back();
             if (top.nextKid == top.kidCount) {
+                m_onPath.erase(pdf_to_num(m_ctx, top.node));
                 const std::size_t found = m_leaves.size() - top.firstLeaf;
                 if (std::size_t(top.claimedCount) != found)
                     m_sound = false;
@@ -361,21 +371,26 @@ private:
                     break;
                 }
             }
-            if (!read || !k.isDict || (k.number > 0 && !m_seen.insert(k.number))) {
+            const bool again = read && k.isDict && k.number > 0 && !m_seen.insert(k.number);
+            // Met before, and not above this kid (a loop): shown again, as far as the root's count allows.
+            const bool repeated = again && !m_onPath.contains(k.number) && m_leaves.size() < m_shownAtMost;
+            if (!read || !k.isDict || (again && !repeated)) {
                 gapAt(top);
                 continue;
             }
-            if (!parentPointsBack)
+            if (!parentPointsBack || repeated)
                 m_sound = false;
             const Inherited inherited = inherit(top.inherited, k.own);
             if (!k.isNode) {
                 m_leaves.push_back({kid, inherited});
+                m_leaves.back().repeated = repeated;
                 continue;
             }
             const int depth = top.depth + 1;
             if (depth > maxTreeDepth)
                 m_sound = false;
             stack.push_back({kid, depth, inherited, k.kidCount, 0, k.claimedCount, m_leaves.size()});
+            m_onPath.insert(k.number);
         }
     }
 
@@ -462,6 +477,8 @@ private:
     const QByteArray& m_file;
     TreeCheck m_check;
     ObjectSet m_seen;
+    ObjectSet m_onPath{1}; // the nodes above the kid being looked at
+    std::size_t m_shownAtMost = 0;
     std::vector<Leaf> m_leaves;
     std::vector<Gap> m_gaps;
     bool m_sound = true;
@@ -586,14 +603,54 @@ pdf_obj* blankInPlaceOf(fz_context* ctx, pdf_document* doc, pdf_obj* ref, pdf_ob
     return placed;
 }
 
+// A page object of its own for a page listed a second time: a page may have only one parent, and what is
+// drawn on one showing belongs to that showing alone. It shares the page's contents and resources, and has
+// copies of its own of the page's annotations; widgets stay with the field they belong to and popups with
+// the note that opens them. Returns the copy, kept. Throws as MuPDF does; call inside a guarded block.
+pdf_obj* pageShownAgain(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+    pdf_obj* copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, page)));
+    fz_try(ctx) {
+        pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+        pdf_dict_del(ctx, copy, PDF_NAME(Annots));
+        for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
+            pdf_obj* annot = pdf_array_get(ctx, annots, i);
+            pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
+            if (!pdf_is_dict(ctx, annot) || pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) ||
+                pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
+                continue;
+            pdf_obj* own = pdf_dict_get(ctx, copy, PDF_NAME(Annots));
+            if (!own)
+                own = pdf_dict_put_array(ctx, copy, PDF_NAME(Annots), n);
+            pdf_array_push_drop(
+                ctx, own,
+                pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, annot))));
+            pdf_obj* note = pdf_array_get(ctx, own, pdf_array_len(ctx, own) - 1);
+            pdf_dict_put(ctx, note, PDF_NAME(P), copy);
+            pdf_dict_del(ctx, note, PDF_NAME(Popup));
+        }
+    }
+    fz_catch(ctx) {
+        pdf_drop_obj(ctx, copy);
+        fz_rethrow(ctx);
+    }
+    return copy;
+}
+
 // Makes `root` the one node over `leaves`. Each page takes over what it inherited, so it looks the same.
 Status flatten(fz_context* ctx, pdf_document* doc, pdf_obj* root, const std::vector<Leaf>& leaves,
                UnreadablePages* unreadable) {
-    Status status = guarded(ctx, [&] {
-        pdf_dict_del(ctx, root, PDF_NAME(Parent));
-        pdf_dict_put_array(ctx, root, PDF_NAME(Kids), int(leaves.size()));
-        pdf_dict_put_int(ctx, root, PDF_NAME(Count), int64_t(leaves.size()));
-    });
+    // Pages shown again are copied before any page takes over what it inherited where it was first shown.
+    std::vector<pdf_obj*> shownAgain(leaves.size(), nullptr);
+    Status status;
+    for (std::size_t i = 0; status && i < leaves.size(); ++i)
+        if (leaves[i].repeated)
+            status = guarded(ctx, [&] { shownAgain[i] = pageShownAgain(ctx, doc, leaves[i].page); });
+    if (status)
+        status = guarded(ctx, [&] {
+            pdf_dict_del(ctx, root, PDF_NAME(Parent));
+            pdf_dict_put_array(ctx, root, PDF_NAME(Kids), int(leaves.size()));
+            pdf_dict_put_int(ctx, root, PDF_NAME(Count), int64_t(leaves.size()));
+        });
     for (std::size_t i = 0; status && i < leaves.size(); ++i) {
         const Leaf& leaf = leaves[i];
         int number = 0;
@@ -601,6 +658,7 @@ Status flatten(fz_context* ctx, pdf_document* doc, pdf_obj* root, const std::vec
             // A page written inline in a node becomes an object of its own, as every page must be.
             pdf_obj* page = leaf.unreadable
                                 ? blankInPlaceOf(ctx, doc, leaf.page, neighbourMediaBox(ctx, leaves, i))
+                            : leaf.repeated                   ? std::exchange(shownAgain[i], nullptr)
                             : pdf_is_indirect(ctx, leaf.page) ? pdf_keep_obj(ctx, leaf.page)
                                                               : pdf_add_object(ctx, doc, leaf.page);
             number = pdf_to_num(ctx, page);
@@ -620,6 +678,8 @@ Status flatten(fz_context* ctx, pdf_document* doc, pdf_obj* root, const std::vec
         if (status && leaf.unreadable && unreadable)
             unreadable->emplace(number, leaf.where);
     }
+    for (pdf_obj* copy : shownAgain)
+        pdf_drop_obj(ctx, copy);
     return status;
 }
 

@@ -149,6 +149,11 @@ DisplayList::Census DisplayList::census() const {
     return result;
 }
 
+bool Document::isTooLargeToDraw(const PageHandle& page) const {
+    Access a(*this);
+    return a.impl().overBudgetPages.count(page.objectNumber()) > 0;
+}
+
 Result<DisplayList> Document::displayList(int index) const {
     return DisplayList::record(*this, index, DisplayList::Layers::PageAndAnnotations);
 }

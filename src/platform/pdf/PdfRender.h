@@ -45,6 +45,8 @@ public:
     // drawn on white into `into`, which it fills. Thread-safe. False when MuPDF cannot draw it, or not within
     // the page budget (PdfBudget.h): a list that ran out of it once is not drawn again.
     bool renderInto(double scale, QPoint origin, const Pixels& into) const;
+    // Whether a drawing of the list ran out of the page budget (PdfBudget.h): the page is too large to draw.
+    bool ranOverBudget() const { return m_overBudget && *m_overBudget; }
     // Whether the page shows one picture that fills it and nothing else (a scan). Thread-safe.
     bool showsOnePicture() const;
     // The pixels per point of the largest picture the page shows; 0 when it shows none. Thread-safe.

@@ -1,6 +1,7 @@
 #include "ui/window/ContentView.h"
 
 #include "document/PDFEditorDocument.h"
+#include "pdfview/annotating/AnnotatingPDFView.h"
 #include "ui/landing/LandingView.h"
 #include "ui/passwords/UnlockDocumentView.h"
 #include "ui/workspace/PDFEditorWorkspaceView.h"
@@ -80,6 +81,8 @@ void ContentView::refresh() {
         static_cast<PDFEditorWorkspaceView*>(next)->setSourcePath(m_sourcePath);
         connect(static_cast<PDFEditorWorkspaceView*>(next), &PDFEditorWorkspaceView::settingsRequested, this,
                 &ContentView::settingsRequested);
+        connect(static_cast<PDFEditorWorkspaceView*>(next)->pdfView(), &pdfview::PDFView::pageTooLargeToDraw,
+                this, &ContentView::pageTooLargeToDraw);
         m_shownPdf = pdf;
         break;
     case Content::landing:

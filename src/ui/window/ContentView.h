@@ -54,6 +54,8 @@ signals:
     void openInPlaceRequested(const QString& path);
     // The workspace's settings button.
     void settingsRequested();
+    // A page of the document shown is too large to draw (pdfview::PDFView::pageTooLargeToDraw).
+    void pageTooLargeToDraw(int pageIndex);
 
 private:
     Content wantedContent() const;

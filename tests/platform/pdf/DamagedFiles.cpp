@@ -205,7 +205,8 @@ const QStringList& damages() {
                                    "self node, three levels",
                                    "self form",
                                    "unopenable",
-                                   "self node, page unparseable"};
+                                   "self node, page unparseable",
+                                   "page listed twice"};
     return names;
 }
 
@@ -217,6 +218,12 @@ QByteArray damagedFile(const QString& damage, const QString& scratch) {
     }
     if (damage == "self node")
         return twoNodes("2 0 R");
+    if (damage == "page listed twice") { // poppler and MuPDF show it twice
+        QList<QByteArray> objects = flatTree(3);
+        objects[1].replace("/Kids [3 0 R 4 0 R 5 0 R ] /Count 3",
+                           "/Kids [3 0 R 4 0 R 4 0 R 5 0 R ] /Count 4");
+        return assemblePdf(objects);
+    }
     if (damage == "unparseable node") // a key of the second node without its slash: the offsets stay right
         return twoNodes("5 0 R").replace("<< /Type /Pages /Parent 2 0 R /Kids [9",
                                          "<<  Type /Pages /Parent 2 0 R /Kids [9");

@@ -100,7 +100,8 @@ private slots:
         QVERIFY(!d->render(0, 0.5).value().isNull());
     }
 
-    // Page trees that lie are read for the pages that really exist, and saved as a sound tree.
+    // Page trees that lie are read for the pages that really exist, as other readers show them (a page listed
+    // twice, twice), and saved as a sound tree.
     void damagedPageTreesShowTheirRealPages_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("pages");
@@ -112,7 +113,7 @@ private slots:
         QTest::newRow("kid that is its node")
             << twoPageTree("<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 3 >>") << 2;
         QTest::newRow("page listed twice")
-            << twoPageTree("<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>") << 2;
+            << twoPageTree("<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>") << 3;
         QTest::newRow("loop below the root")
             << twoPageTree("<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>",
                            {"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 7 0 R] /Count 1 >>"})
@@ -141,7 +142,7 @@ private slots:
         for (int i = 0; i < pages; ++i) {
             auto text = d->pageText(i);
             QVERIFY2(text.ok(), why(text).constData());
-            QVERIFY2(text.value().contains(words[i]), qPrintable(text.value()));
+            QVERIFY2(text.value().contains(words[i % 2]), qPrintable(text.value()));
             const auto drawn = d->render(i, 0.5);
             QVERIFY2(drawn.ok(), why(drawn).constData());
         }

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace zepla::pdf;
 using fixtures::openOrFail;
@@ -655,74 +657,125 @@ private slots:
         }
     }
 
-    // Page trees MuPDF, poppler and qpdf all walk though they repeat or loop: a page listed twice, a node
-    // listed twice whose pages inherit from it, a node that lists the node above it. Drawn on and saved,
-    // the copy has each page once, with its words, the note drawn and what it inherited.
-    void repeatedOrLoopingKidsAreSavedOnce_data() {
-        QTest::addColumn<QList<QByteArray>>("tree"); // the catalog 1, the root 2 and whatever nodes follow 9
+    // Page trees that repeat or loop, as poppler and MuPDF show them: a page listed twice is shown twice, a
+    // node listed twice shows its pages twice, inheriting from it both times, and a node that lists the node
+    // above it is walked once. Drawn on one showing and saved, the copy shows the same pages to every reader
+    // in a sound tree, each with its words, fonts, pictures and rotation, and the note on that showing alone.
+    void repeatedKidsAreShownAsOtherReadersShowThem_data() {
+        QTest::addColumn<QList<QByteArray>>("tree");  // the catalog 1, the root 2 and whatever nodes follow 9
+        QTest::addColumn<QList<QByteArray>>("shown"); // the words of each page shown
+        QTest::addColumn<QList<int>>("rotations");
+        QTest::addColumn<int>("drawnOn");
         auto page = [](int parent, int contents) {
             return "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /Contents " +
                    QByteArray::number(contents) + " 0 R >>";
         };
         const QByteArray resources = "/MediaBox [0 0 300 200] /Resources << /Font << /F1 9 0 R >> >>";
-        QTest::newRow("page listed twice") << QList<QByteArray>{
-            "<< /Type /Pages /Kids [3 0 R 4 0 R 4 0 R 5 0 R] /Count 4 " + resources + " >>", page(2, 6),
-            page(2, 7), page(2, 8)};
+        QTest::newRow("page listed twice")
+            << QList<QByteArray>{"<< /Type /Pages /Kids [3 0 R 4 0 R 4 0 R 5 0 R] /Count 4 " + resources +
+                                     " >>",
+                                 page(2, 6), page(2, 7), page(2, 8)}
+            << QList<QByteArray>{"Page one", "Page two", "Page two", "Page three"} << QList<int>{0, 0, 0, 0}
+            << 2;
         QTest::newRow("node listed twice, its pages inheriting")
             << QList<QByteArray>{"<< /Type /Pages /Kids [3 0 R 10 0 R 10 0 R] /Count 5 " + resources + " >>",
                                  page(2, 6), page(10, 7), page(10, 8),
-                                 "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /Rotate 90 >>"};
+                                 "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /Rotate 90 >>"}
+            << QList<QByteArray>{"Page one", "Page two", "Page three", "Page two", "Page three"}
+            << QList<int>{0, 90, 90, 90, 90} << 3;
         QTest::newRow("nodes listing each other after page one")
             << QList<QByteArray>{"<< /Type /Pages /Kids [3 0 R 10 0 R] /Count 3 " + resources + " >>",
                                  page(2, 6),
                                  page(10, 7),
                                  page(11, 8),
                                  "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 11 0 R] /Count 2 >>",
-                                 "<< /Type /Pages /Parent 10 0 R /Kids [5 0 R 10 0 R] /Count 1 >>"};
+                                 "<< /Type /Pages /Parent 10 0 R /Kids [5 0 R 10 0 R] /Count 1 >>"}
+            << QList<QByteArray>{"Page one", "Page two", "Page three"} << QList<int>{0, 0, 0} << 1;
     }
 
-    void repeatedOrLoopingKidsAreSavedOnce() {
+    void repeatedKidsAreShownAsOtherReadersShowThem() {
         QFETCH(QList<QByteArray>, tree);
+        QFETCH(QList<QByteArray>, shown);
+        QFETCH(QList<int>, rotations);
+        QFETCH(int, drawnOn);
         auto content = [](const QByteArray& words, const QByteArray& more = {}) {
             const QByteArray ops = "BT /F1 14 Tf 20 150 Td (" + words + ") Tj ET" + more;
             return "<< /Length " + QByteArray::number(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
         };
         // Page two (object 4) has resources of its own, unlike what the tree hands down: its font and its
-        // picture, which the last object holds.
+        // picture, which the object after the tree holds; and a note of its own, the last object, which each
+        // showing has.
         const int picture = 10 + int(tree.size()) - 4;
         tree[2].replace("/Contents 7 0 R",
-                        "/Contents 7 0 R /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
-                        "/Courier >> >> /XObject << /Im1 " +
+                        "/Contents 7 0 R /Annots [" + QByteArray::number(picture + 1) +
+                            " 0 R] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont "
+                            "/Courier >> >> /XObject << /Im1 " +
                             QByteArray::number(picture) + " 0 R >> >>");
         QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
         objects << tree.mid(0, 4) << content("Page one")
                 << content("Page two", " q 40 0 0 40 200 20 cm /Im1 Do Q") << content("Page three")
                 << "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>" << tree.mid(4)
                 << "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
-                   "/BitsPerComponent 8 /Length 4 >>\nstream\n\x10\xf0\xf0\x10\nendstream";
-        QCOMPARE(objects.size(), picture);
+                   "/BitsPerComponent 8 /Length 4 >>\nstream\n\x10\xf0\xf0\x10\nendstream"
+                << "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /P 4 0 R >>";
+        QCOMPARE(objects.size(), picture + 1);
         const QByteArray bytes = fixtures::assemblePdf(objects);
-        QVERIFY(run("pdftotext", {write("tree.pdf", bytes), "-"}).out.contains("Page three"));
+        const QString original = write("tree.pdf", bytes);
+        const int count = int(shown.size());
+        // The words of each page as poppler and MuPDF read them, as many pages as each finds.
+        auto wordsOf = [](const QString& path) {
+            QByteArrayList poppler = run("pdftotext", {path, "-"}).out.split('\f');
+            poppler.removeLast(); // what follows the last page's form feed
+            QByteArrayList mupdf;
+            const int pages = int(run("mutool", {"pages", path}).out.count("<page "));
+            for (int i = 1; i <= pages; ++i)
+                mupdf << run("mutool", {"draw", "-F", "txt", "-o", "-", path, QString::number(i)}).out;
+            return std::pair{poppler, mupdf};
+        };
+        auto sameWords = [&](const QByteArrayList& pages) {
+            return pages.size() == count && std::equal(pages.begin(), pages.end(), shown.begin(),
+                                                       [](const QByteArray& page, const QByteArray& words) {
+                                                           return page.contains(words);
+                                                       });
+        };
+        const auto [popplerShows, mupdfShows] = wordsOf(original);
+        QVERIFY2(sameWords(popplerShows) && sameWords(mupdfShows), "the other readers show these pages");
+
         auto d = openOrFail(bytes);
-        QVERIFY(d->pageCount() >= 3);
-        QVERIFY(fixtures::addSquare(*d, 1));
+        QCOMPARE(d->pageCount(), count);
+        QVERIFY(fixtures::addSquare(*d, drawnOn));
+        auto notesOn = [&](const Document& document) {
+            QList<int> notes;
+            for (int i = 0; i < document.pageCount(); ++i)
+                notes << int(document.annotations(i).value().size());
+            return notes;
+        };
+        QList<int> drawn;
+        for (const QByteArray& words : shown)
+            drawn << (words == "Page two" ? 1 : 0);
+        drawn[drawnOn] += 1;
+        QCOMPARE(notesOn(*d), drawn);
         const auto saved = d->save();
         QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
         const QString copy = write("tree copy.pdf", saved.value());
         QCOMPARE(run("qpdf", {"--check", copy}).exitCode, 0);
-        const QList<QByteArray> pages = run("pdftotext", {copy, "-"}).out.split('\f');
-        QCOMPARE(pages.size(), 4); // three pages and what follows the last one's form feed
-        const std::array<QByteArray, 3> words{"Page one", "Page two", "Page three"};
-        for (std::size_t i = 0; i < words.size(); ++i)
-            QVERIFY2(pages[int(i)].contains(words[i]), pages[int(i)].constData());
-        const QString info = QString::fromUtf8(run("pdfinfo", {"-f", "2", "-l", "2", copy}).out);
-        const QString rotation = tree.size() == 5 ? "90" : "0";
-        QVERIFY2(info.contains(QRegularExpression("rot:\\s+" + rotation + "\\b")), qPrintable(info));
+        QCOMPARE(run("qpdf", {"--show-npages", copy}).out.trimmed(), QByteArray::number(count));
+        const auto [popplerReads, mupdfReads] = wordsOf(copy);
+        QVERIFY2(sameWords(popplerReads), popplerReads.join('|').constData());
+        QVERIFY2(sameWords(mupdfReads), mupdfReads.join('|').constData());
+        QCOMPARE(notesOn(*openOrFail(saved.value())), drawn);
+        const QString info =
+            QString::fromUtf8(run("pdfinfo", {"-f", "1", "-l", QString::number(count), copy}).out);
+        for (int i = 0; i < count; ++i)
+            QVERIFY2(info.contains(QRegularExpression(
+                         QStringLiteral("Page\\s+%1 rot:\\s+%2\\b").arg(i + 1).arg(rotations[i]))),
+                     qPrintable(info));
         // Each page draws with what it drew with in the file: page two with its own font and picture, the
         // others with what they inherit.
-        for (const char* page : {"1", "2", "3"}) {
+        for (int i = 0; i < count; ++i) {
+            const QString page = QString::number(i + 1);
             const QByteArray fonts = run("pdffonts", {"-f", page, "-l", page, copy}).out;
-            const bool own = QByteArray(page) == "2";
+            const bool own = shown[i] == "Page two";
             QVERIFY2(fonts.contains("Courier") == own && fonts.contains("Helvetica") == !own,
                      qPrintable(QString("page %1: %2").arg(page, fonts)));
             // Two lines of heading, then one line per picture.
@@ -731,9 +784,9 @@ private slots:
         }
     }
 
-    // A copy that MuPDF reads with the document's pages while qpdf reads one more (a page listed twice,
-    // which MuPDF takes once and qpdf twice) is refused where the file's reading shows damage, as qpdf then
-    // reads the copy too.
+    // A copy that MuPDF reads with the document's pages while qpdf reads one more (a page listed again past
+    // the count its root claims, which MuPDF leaves out and qpdf's walk of the tree takes) is refused where
+    // the file's reading shows damage, as qpdf then reads the copy too.
     void copyWithAPageMoreForOtherReadersIsRefused() {
         auto file = [](const QByteArray& kids, int count) {
             QList<QByteArray> objects{
@@ -755,9 +808,11 @@ private slots:
         auto d = openOrFail(file("3 0 R 4 0 R 5 0 R", 3).replace("startxref", "startxreg"));
         QCOMPARE(d->pageCount(), 3);
         QVERIFY2(d->verifyCopy(file("3 0 R 4 0 R 5 0 R", 3)).ok(), "the copy as it should be");
-        const QByteArray more = file("3 0 R 4 0 R 5 0 R 5 0 R", 4);
+        const QByteArray more = file("3 0 R 4 0 R 5 0 R 5 0 R", 3);
         QCOMPARE(openOrFail(more)->pageCount(), 3);
-        QCOMPARE(run("qpdf", {"--show-npages", write("page more.pdf", more)}).out.trimmed(), QByteArray("4"));
+        const QByteArray pages =
+            run("qpdf", {"--json", "--json-key=pages", write("page more.pdf", more)}).out;
+        QCOMPARE(pages.count("\"object\""), 4);
         const Status verified = d->verifyCopy(more);
         QVERIFY(!verified.ok());
         QCOMPARE(verified.error().message,
