@@ -294,13 +294,6 @@ void appendStreamObject(PackedOutput& out, int number, const QByteArray& diction
     out.append(">>\nstream\n").append(compressed).append("\nendstream\nendobj\n");
 }
 
-// An object found in the write, where it starts.
-struct Found {
-    int number;
-    int generation;
-    qint64 offset;
-};
-
 // An object stream made: how many objects it holds, and where the first one starts.
 struct Group {
     int count;
@@ -312,7 +305,12 @@ struct Group {
 class ObjectStreamPacker::Packing {
 public:
     Packing(QFileDevice& target, std::unordered_set<int> keepPlain, std::size_t objects)
-        : m_out(target), m_keepPlain(std::move(keepPlain)), m_here(objects <= kMostObjectsHere) {}
+        : m_out(target), m_keepPlain(std::move(keepPlain)), m_here(objects <= kMostObjectsHere) {
+        // Per object of the document, and one per object stream and the cross-reference stream: made whole
+        // at once, not grown to twice what they hold by halves.
+        m_entries.reserve(objects + objects / objectsPerStream + 2);
+        m_foundAt.reserve(objects);
+    }
     ~Packing() {
         end(false);
         if (m_thread.joinable())
@@ -528,7 +526,8 @@ private:
                 return 0;
             if (scanned.kind == ScannedObject::Kind::Bad || scanned.number > kMostObjects)
                 return -1;
-            m_found.push_back({scanned.number, scanned.generation, offset + at});
+            if (!found(scanned.number, offset + at))
+                return -1;
             if (scanned.kind == ScannedObject::Kind::Stream) {
                 if (scanned.length < 0)
                     return -1;
@@ -655,6 +654,13 @@ private:
         return compressed;
     }
 
+    // Notes where object `number` starts in the write: false when it came before.
+    bool found(int number, qint64 offset) {
+        if (m_foundAt.size() <= std::size_t(number))
+            m_foundAt.resize(std::size_t(number) + 1, -1);
+        return std::exchange(m_foundAt[std::size_t(number)], offset) < 0;
+    }
+
     void place(int number, Entry entry) {
         if (m_entries.size() <= std::size_t(number))
             m_entries.resize(std::size_t(number) + 1);
@@ -715,24 +721,25 @@ private:
 
         // Every object found stands where the table puts it, and the table puts no other.
         const std::size_t count = xref->offsets.size();
-        if (m_entries.size() > count)
+        if (m_entries.size() > count || m_foundAt.size() > count)
             return false;
         m_entries.resize(count);
-        std::vector<qint64> foundAt(count, -1);
-        for (const Found& found : m_found) {
-            const std::size_t number = std::size_t(found.number);
-            if (foundAt[number] >= 0 || found.offset != xref->offsets[number] ||
-                found.generation != int(std::min<std::int64_t>(xref->generations[number], 65535)))
-                return false;
-            foundAt[number] = found.offset;
-        }
+        m_foundAt.resize(count, -1);
         for (std::size_t i = 0; i < count; ++i) {
-            if ((i > 0 && xref->offsets[i] >= 0) != (foundAt[i] >= 0))
+            const bool found = m_foundAt[i] >= 0;
+            if ((i > 0 && xref->offsets[i] >= 0) != found)
                 return false;
             // MuPDF gives the head of the free list generation 65536, one more than a stream entry holds.
-            if (foundAt[i] < 0)
-                m_entries[i] = {0, 0, int(std::min<std::int64_t>(xref->generations[i], 65535))};
+            const int generation = int(std::min<std::int64_t>(xref->generations[i], 65535));
+            // An object packed was written with generation 0; its entry's last field is its place in its
+            // stream.
+            if (found && (m_foundAt[i] != xref->offsets[i] ||
+                          (m_entries[i].type == 2 ? 0 : m_entries[i].third) != generation))
+                return false;
+            if (!found)
+                m_entries[i] = {0, 0, generation};
         }
+        m_foundAt = {};
 
         closeGroup(true);
         const int firstStream = int(count);
@@ -833,7 +840,7 @@ private:
     qint64 m_spared = 0; // what compressing the held streams took off the write's length
     qint64 m_tableAt = 0;
     QByteArray m_tail; // the write from m_tableAt on
-    std::vector<Found> m_found;
+    std::vector<qint64> m_foundAt; // per object number, where it starts in the write; -1 where not found
     std::vector<Entry> m_entries;
     QByteArray m_index, m_bodies; // of the object stream being filled
     int m_groupCount = 0;
