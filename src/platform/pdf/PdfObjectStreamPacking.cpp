@@ -374,8 +374,8 @@ int unnamedFileBeside(const QFileDevice& target) {
     const QString name = target.fileName();
     if (name.isEmpty())
         return -1;
-    return ::open(QFile::encodeName(QFileInfo(name).absolutePath()).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC,
-                  0600);
+    return ::open(QFile::encodeName(QFileInfo(name).absolutePath()).constData(),
+                  O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
 // An object stream made: how many objects it holds, and where the first one starts.
@@ -389,7 +389,8 @@ struct Group {
 class ObjectStreamPacker::Packing {
 public:
     Packing(QFileDevice& target, std::unordered_set<int> keepPlain, std::size_t objects)
-        : m_target(target), m_out(target), m_keepPlain(std::move(keepPlain)), m_here(objects <= kMostObjectsHere) {
+        : m_target(target), m_out(target), m_keepPlain(std::move(keepPlain)),
+          m_here(objects <= kMostObjectsHere) {
         // Per object of the document, and one per object stream and the cross-reference stream: made whole
         // at once, not grown to twice what they hold by halves.
         m_entries.reserve(objects + objects / objectsPerStream + 2);
@@ -931,7 +932,7 @@ private:
     std::optional<Held> m_held;
     qint64 m_spared = 0; // what compressing the held streams took off the write's length
     qint64 m_tableAt = 0;
-    QByteArray m_tail; // the write from m_tableAt on
+    QByteArray m_tail;             // the write from m_tableAt on
     std::vector<qint64> m_foundAt; // per object number, where it starts in the write; -1 where not found
     std::vector<Entry> m_entries;
     QByteArray m_index, m_bodies; // of the object stream being filled
