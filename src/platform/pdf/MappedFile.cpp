@@ -305,7 +305,7 @@ bool startsOrEndsAsPdf(int fd, qint64 size) {
 
 // What the engine is handed per read; and after how much read a mapped file's pages are given back.
 constexpr std::size_t kWindow = 64 * 1024;
-constexpr std::size_t kReleaseEvery = 32 * 1024 * 1024;
+constexpr std::size_t kReleaseEvery = 8 * 1024 * 1024;
 // How much of a mapped file is mapped at once as a stream reads on.
 constexpr std::size_t kMappedAhead = 4 * 1024 * 1024;
 

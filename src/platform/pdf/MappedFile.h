@@ -42,15 +42,15 @@ public:
     void mapAhead(std::size_t offset, std::size_t size) const;
 
     // A MuPDF stream over `bytes` (which must outlive it), served a window at a time without a copy. Over a
-    // mapped file (`file`), the pages it has read are given back after every few tens of megabytes, so that
+    // mapped file (`file`), the pages it has read are given back after every few megabytes, so that
     // a repair reading a damaged file from end to end holds no more of it than that. Throws as MuPDF does.
     static fz_stream* openStream(fz_context* ctx, const QByteArray& bytes, const MappedFile* file);
-    // Where `needle` last stands in `bytes` (-1 when nowhere), searched from the end a few tens of megabytes
+    // Where `needle` last stands in `bytes` (-1 when nowhere), searched from the end a few megabytes
     // at a time; over a mapped file (`file`) the pages searched are given back as the search goes on.
     static qsizetype lastIndexOf(const QByteArray& bytes, QByteArrayView needle, const MappedFile* file);
 
     // Reads of a file here and there (an object's header, the end of a stream), whose pages are given back
-    // after every few tens of megabytes' worth, as a stream over the file gives back what it has read: a pass
+    // after every few megabytes' worth, as a stream over the file gives back what it has read: a pass
     // over every object of a large file then holds no more of it than that. Without a mapped file (`file`
     // null) it does nothing.
     class ScatteredReads {

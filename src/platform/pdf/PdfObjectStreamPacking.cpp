@@ -12,12 +12,17 @@
 #include "PdfRawObject.h"
 #include "PdfWrittenObjectScan.h"
 
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -131,11 +136,38 @@ private:
     bool m_ready = false;
 };
 
+// Where a compressed object stream was put in the file the compressors spill into: its data there, not in
+// memory.
+struct Spilled {
+    qint64 at = -1;
+    qint64 size = 0;
+};
+
 // Compressors on threads of their own, each reused for stream after stream: the object streams are
-// compressed beside the reading of the write that fills them.
+// compressed beside the reading of the write that fills them. They go out only once the whole write has
+// been read, after every object of it; until then those compressed on the threads are held in a file of
+// their own where one is given, not in memory (a sixth of a file of many dictionaries).
 class Deflaters {
 public:
-    ~Deflaters() { results(); }
+    ~Deflaters() {
+        results();
+        if (m_spill >= 0)
+            ::close(m_spill);
+    }
+
+    // Puts what the threads compress from now on into `fd`, an empty file open for reading and writing,
+    // closed with the compressors.
+    void spillInto(int fd) {
+        std::lock_guard lock(m_mutex);
+        m_spill = fd;
+    }
+    // Where the data handed over as the `index`th went in the spill file; nothing where it is in memory.
+    std::optional<Spilled> spilled(std::size_t index) const {
+        if (index >= m_spilled.size() || m_spilled[index].at < 0)
+            return std::nullopt;
+        return m_spilled[index];
+    }
+    int spillFile() const { return m_spill; }
 
     // Hands over the next data to compress: a compressor starts with each of the first few.
     void add(QByteArray data) {
@@ -202,14 +234,37 @@ private:
             } catch (const std::bad_alloc&) {
             }
             std::lock_guard lock(m_mutex);
+            if (compressed && m_spill >= 0)
+                spill(job.first, *compressed);
             m_results[job.first] = std::move(compressed);
         }
+    }
+
+    // Writes `compressed`, the data handed over as the `index`th, at the spill file's end and lets go of it
+    // where it went whole. Under `m_mutex`.
+    void spill(std::size_t index, QByteArray& compressed) {
+        qint64 written = 0;
+        while (written < compressed.size()) {
+            const ssize_t n = ::pwrite(m_spill, compressed.constData() + written,
+                                       std::size_t(compressed.size() - written), m_spillEnd + written);
+            if (n <= 0)
+                return;
+            written += n;
+        }
+        if (m_spilled.size() <= index)
+            m_spilled.resize(index + 1);
+        m_spilled[index] = {m_spillEnd, compressed.size()};
+        m_spillEnd += compressed.size();
+        compressed = QByteArray();
     }
 
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<std::pair<std::size_t, QByteArray>> m_queue;
     std::vector<std::optional<QByteArray>> m_results;
+    std::vector<Spilled> m_spilled; // of the results, where they went in the spill file
+    int m_spill = -1;
+    qint64 m_spillEnd = 0;
     std::optional<Deflater> m_here; // the caller's own
     bool m_ended = false;
     const std::size_t m_most = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
@@ -234,6 +289,17 @@ public:
         return *this;
     }
     PackedOutput& append(char c) { return append(QByteArrayView(&c, 1)); }
+    // Appends `length` bytes at `offset` of the file open as `from`, copied by the system where it can.
+    PackedOutput& appendRange(int from, qint64 offset, qint64 length) {
+        if (flush() && !appendFileRange(m_device, from, offset, length)) {
+            QByteArray data(qsizetype(length), Qt::Uninitialized);
+            m_ok = ::pread(from, data.data(), std::size_t(length), offset) == length &&
+                   m_device.write(data) == length;
+        }
+        m_writeBack.appended();
+        m_written += length;
+        return *this;
+    }
     // Whether everything appended reached the device.
     bool flush() {
         if (m_ok && !m_buffer.isEmpty()) {
@@ -285,21 +351,32 @@ int bytesFor(qint64 value) {
     return width;
 }
 
-// Appends "N 0 obj <<`dictionary`/Filter/FlateDecode/Length L>> stream ... endobj" holding `compressed`.
-void appendStreamObject(PackedOutput& out, int number, const QByteArray& dictionary,
-                        const QByteArray& compressed) {
+// Appends "N 0 obj <<`dictionary`/Filter/FlateDecode/Length L>> stream ... endobj" holding `length` bytes
+// of compressed data that `data` appends.
+void appendStreamObject(PackedOutput& out, int number, const QByteArray& dictionary, qint64 length,
+                        const std::function<void()>& data) {
     appendNumber(out, number);
     out.append(" 0 obj\n<<").append(dictionary).append("/Filter/FlateDecode/Length ");
-    appendNumber(out, compressed.size());
-    out.append(">>\nstream\n").append(compressed).append("\nendstream\nendobj\n");
+    appendNumber(out, length);
+    out.append(">>\nstream\n");
+    data();
+    out.append("\nendstream\nendobj\n");
 }
 
-// An object found in the write, where it starts.
-struct Found {
-    int number;
-    int generation;
-    qint64 offset;
-};
+void appendStreamObject(PackedOutput& out, int number, const QByteArray& dictionary,
+                        const QByteArray& compressed) {
+    appendStreamObject(out, number, dictionary, compressed.size(), [&] { out.append(compressed); });
+}
+
+// An unnamed file in the folder of `target`, on the disk the copy goes to, gone when it is closed; -1 where
+// none can be made there.
+int unnamedFileBeside(const QFileDevice& target) {
+    const QString name = target.fileName();
+    if (name.isEmpty())
+        return -1;
+    return ::open(QFile::encodeName(QFileInfo(name).absolutePath()).constData(),
+                  O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
 
 // An object stream made: how many objects it holds, and where the first one starts.
 struct Group {
@@ -312,7 +389,13 @@ struct Group {
 class ObjectStreamPacker::Packing {
 public:
     Packing(QFileDevice& target, std::unordered_set<int> keepPlain, std::size_t objects)
-        : m_out(target), m_keepPlain(std::move(keepPlain)), m_here(objects <= kMostObjectsHere) {}
+        : m_target(target), m_out(target), m_keepPlain(std::move(keepPlain)),
+          m_here(objects <= kMostObjectsHere) {
+        // Per object of the document, and one per object stream and the cross-reference stream: made whole
+        // at once, not grown to twice what they hold by halves.
+        m_entries.reserve(objects + objects / objectsPerStream + 2);
+        m_foundAt.reserve(objects);
+    }
     ~Packing() {
         end(false);
         if (m_thread.joinable())
@@ -387,6 +470,8 @@ private:
 
     // The rest of the write goes to the packing's own thread; where none can start, it is packed here still.
     void packBeside() {
+        if (const int spill = unnamedFileBeside(m_target); spill >= 0)
+            m_deflaters.spillInto(spill);
         try {
             m_thread = std::thread([this] { run(); });
             m_beside = true;
@@ -528,7 +613,8 @@ private:
                 return 0;
             if (scanned.kind == ScannedObject::Kind::Bad || scanned.number > kMostObjects)
                 return -1;
-            m_found.push_back({scanned.number, scanned.generation, offset + at});
+            if (!found(scanned.number, offset + at))
+                return -1;
             if (scanned.kind == ScannedObject::Kind::Stream) {
                 if (scanned.length < 0)
                     return -1;
@@ -655,6 +741,13 @@ private:
         return compressed;
     }
 
+    // Notes where object `number` starts in the write: false when it came before.
+    bool found(int number, qint64 offset) {
+        if (m_foundAt.size() <= std::size_t(number))
+            m_foundAt.resize(std::size_t(number) + 1, -1);
+        return std::exchange(m_foundAt[std::size_t(number)], offset) < 0;
+    }
+
     void place(int number, Entry entry) {
         if (m_entries.size() <= std::size_t(number))
             m_entries.resize(std::size_t(number) + 1);
@@ -715,24 +808,25 @@ private:
 
         // Every object found stands where the table puts it, and the table puts no other.
         const std::size_t count = xref->offsets.size();
-        if (m_entries.size() > count)
+        if (m_entries.size() > count || m_foundAt.size() > count)
             return false;
         m_entries.resize(count);
-        std::vector<qint64> foundAt(count, -1);
-        for (const Found& found : m_found) {
-            const std::size_t number = std::size_t(found.number);
-            if (foundAt[number] >= 0 || found.offset != xref->offsets[number] ||
-                found.generation != int(std::min<std::int64_t>(xref->generations[number], 65535)))
-                return false;
-            foundAt[number] = found.offset;
-        }
+        m_foundAt.resize(count, -1);
         for (std::size_t i = 0; i < count; ++i) {
-            if ((i > 0 && xref->offsets[i] >= 0) != (foundAt[i] >= 0))
+            const bool found = m_foundAt[i] >= 0;
+            if ((i > 0 && xref->offsets[i] >= 0) != found)
                 return false;
             // MuPDF gives the head of the free list generation 65536, one more than a stream entry holds.
-            if (foundAt[i] < 0)
-                m_entries[i] = {0, 0, int(std::min<std::int64_t>(xref->generations[i], 65535))};
+            const int generation = int(std::min<std::int64_t>(xref->generations[i], 65535));
+            // An object packed was written with generation 0; its entry's last field is its place in its
+            // stream.
+            if (found && (m_foundAt[i] != xref->offsets[i] ||
+                          (m_entries[i].type == 2 ? 0 : m_entries[i].third) != generation))
+                return false;
+            if (!found)
+                m_entries[i] = {0, 0, generation};
         }
+        m_foundAt = {};
 
         closeGroup(true);
         const int firstStream = int(count);
@@ -748,7 +842,12 @@ private:
             appendNumber(dictionary, m_groups[g].count);
             dictionary.append("/First ");
             appendNumber(dictionary, m_groups[g].indexSize);
-            appendStreamObject(m_out, firstStream + int(g), dictionary, *compressed[g]);
+            if (const std::optional<Spilled> spilled = m_deflaters.spilled(g))
+                appendStreamObject(m_out, firstStream + int(g), dictionary, spilled->size, [&] {
+                    m_out.appendRange(m_deflaters.spillFile(), spilled->at, spilled->size);
+                });
+            else
+                appendStreamObject(m_out, firstStream + int(g), dictionary, *compressed[g]);
         }
         if (!writeCrossReference(firstStream + int(m_groups.size()), trailerEntries))
             return false;
@@ -802,6 +901,7 @@ private:
         return true;
     }
 
+    const QFileDevice& m_target;
     PackedOutput m_out;
     const std::unordered_set<int> m_keepPlain;
     const bool m_here; // no thread of its own
@@ -832,8 +932,8 @@ private:
     std::optional<Held> m_held;
     qint64 m_spared = 0; // what compressing the held streams took off the write's length
     qint64 m_tableAt = 0;
-    QByteArray m_tail; // the write from m_tableAt on
-    std::vector<Found> m_found;
+    QByteArray m_tail;             // the write from m_tableAt on
+    std::vector<qint64> m_foundAt; // per object number, where it starts in the write; -1 where not found
     std::vector<Entry> m_entries;
     QByteArray m_index, m_bodies; // of the object stream being filled
     int m_groupCount = 0;

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -1236,9 +1237,12 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
         firstWrite = std::move(read).value();
     }
     const QByteArray password = copyPassword(a, options);
-    // The check parses the objects of a document of many again a stretch at a time.
-    if (dropParsedEvery(a.ctx, a.doc()) > 0)
+    // The check parses the objects of a document of many again a stretch at a time, in memory the write
+    // parsed and dropped its own in: handed back, it no longer counts against the process while it is not.
+    if (dropParsedEvery(a.ctx, a.doc()) > 0) {
         dropParsedObjects(a.ctx, a.doc());
+        malloc_trim(0);
+    }
     Expected expected = expectationOf(a, options, std::move(carried), named.named(), named.pageObjects());
     auto verifiedCopy = [&](Origin origin) { return verifyTarget(target, password, expected, origin); };
     // A save that changed nothing but was written anew all the same (a protected file, or one whose reading
@@ -1253,7 +1257,14 @@ Status Document::saveInto(QFileDevice& target, const SaveOptions& options) const
                bool(verifiedCopy(Origin::SourceObjects));
     };
     if (packer) {
-        if (packer->packed() && target.flush() && verifiedCopy(Origin::SourceObjects) && fileWhereSmaller())
+        const bool packed = packer->packed();
+        // What the packing held (its object streams, where it found each object) goes before the copy is
+        // read back, and a large document's write hands back the memory it left free: scattered among the
+        // objects it parsed and dropped, it would stay with the process through the check and after.
+        packer.reset();
+        if (dropParsedEvery(a.ctx, a.doc()) > 0)
+            malloc_trim(0);
+        if (packed && target.flush() && verifiedCopy(Origin::SourceObjects) && fileWhereSmaller())
             return {};
         if (!emptied(target))
             return targetFailed(target);
