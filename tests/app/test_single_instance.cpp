@@ -54,11 +54,15 @@ private slots:
     // Two real processes of the program, sharing a runtime folder and preferences folder of the test's own.
     void secondLaunchHandsItsFileToTheFirstAndEnds() {
         QTemporaryDir home;
+        // The instance's socket path must fit the system's 108 bytes, which a runtime folder inside a deep
+        // build tree passes: it lives right under /tmp, as a session's runtime folder is short.
+        QTemporaryDir runtime(QStringLiteral("/tmp/zepla-run-XXXXXX"));
+        QVERIFY(home.isValid() && runtime.isValid());
         QFile::Permissions privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-        QFile::setPermissions(home.path(), privateFolder);
+        QFile::setPermissions(runtime.path(), privateFolder);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_RUNTIME_DIR", home.path());
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
         environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
         environment.insert("XDG_DATA_HOME", home.filePath("data"));
 
@@ -72,7 +76,7 @@ private slots:
         first.setProcessEnvironment(environment);
         first.start(ZEPLA_PROGRAM, {});
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.filePath("zepla-instance")), testsupport::hangGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath("zepla-instance")), testsupport::hangGuardMs);
 
         QProcess second;
         second.setProcessEnvironment(environment);
