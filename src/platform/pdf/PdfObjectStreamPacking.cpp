@@ -40,9 +40,9 @@ using raw::isSpace;
 // them at a middle level of compression take less room than 100 at zlib's best, in half the time), few enough
 // that a reader after one object parses little else (some tens of kilobytes).
 constexpr int objectsPerStream = 400;
-// A file of at most this many objects is packed, and its object streams compressed, where the write hands its
-// bytes over: it is packed in less time than threads of its own take to start, to be handed the bytes and,
-// on a busy machine, to be scheduled.
+// A file of at most this many objects is packed where the write hands its bytes over: it is packed in less
+// time than a thread of its own takes to start, to be handed the bytes and, on a busy machine, to be
+// scheduled.
 constexpr std::size_t kMostObjectsHere = 3 * objectsPerStream;
 // The write waits while this much of it waits to be packed.
 constexpr qsizetype kMostWaiting = 32 * 1024 * 1024;
@@ -143,25 +143,26 @@ struct Spilled {
     qint64 size = 0;
 };
 
-// Compressors on threads of their own, each reused for stream after stream: the object streams are
-// compressed beside the reading of the write that fills them. They go out only once the whole write has
-// been read, after every object of it; until then those compressed on the threads are held in a file of
-// their own where one is given, not in memory (a sixth of a file of many dictionaries).
-class Deflaters {
+// The object streams compressed, one after another, by one compressor where the packing runs. Compressors on
+// threads of their own beside the packing cost more processor time than they spared in wall time: each
+// thread's start, its compressor's state and its own arena of fresh memory, faulted in page by page, and
+// every page the process gave back while they lived taken back from each processor that ran one of them.
+// Those of a large write, packed on a thread beside it, wait in a file of their own where one is given, not
+// in memory (a sixth of a file of many dictionaries), until the whole write has been read.
+class CompressedStreams {
 public:
-    ~Deflaters() {
-        results();
+    CompressedStreams() = default;
+    ~CompressedStreams() {
         if (m_spill >= 0)
             ::close(m_spill);
     }
+    CompressedStreams(const CompressedStreams&) = delete;
+    CompressedStreams& operator=(const CompressedStreams&) = delete;
 
-    // Puts what the threads compress from now on into `fd`, an empty file open for reading and writing,
-    // closed with the compressors.
-    void spillInto(int fd) {
-        std::lock_guard lock(m_mutex);
-        m_spill = fd;
-    }
-    // Where the data handed over as the `index`th went in the spill file; nothing where it is in memory.
+    // Puts the streams compressed from now on into `fd`, an empty file open for reading and writing, closed
+    // with this.
+    void spillInto(int fd) { m_spill = fd; }
+    // Where the `index`th stream went in the spill file; nothing where it is in memory.
     std::optional<Spilled> spilled(std::size_t index) const {
         if (index >= m_spilled.size() || m_spilled[index].at < 0)
             return std::nullopt;
@@ -169,79 +170,34 @@ public:
     }
     int spillFile() const { return m_spill; }
 
-    // Hands over the next data to compress: a compressor starts with each of the first few.
-    void add(QByteArray data) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_queue.emplace_back(m_results.size(), std::move(data));
-            m_results.emplace_back();
-        }
-        if (m_threads.size() < m_most)
-            m_threads.emplace_back([this] { work(); });
-        else
-            m_ready.notify_one();
-    }
-
-    // Compresses `data` where it is called, as the next data handed over: the last of a file, which nothing
-    // else is left to do beside, is compressed without waking another thread for it.
-    void addHere(QByteArrayView data) {
-        std::optional<QByteArray> compressed = deflatedHere(data);
-        std::lock_guard lock(m_mutex);
+    // Compresses the next object stream.
+    void add(QByteArrayView data) {
+        std::optional<QByteArray> compressed = deflated(data);
+        if (compressed && m_spill >= 0)
+            spill(m_results.size(), *compressed);
         m_results.push_back(std::move(compressed));
     }
 
-    // `data` compressed where it is called, but for its bytes from `storedFrom` to `storedTo` (none unless
-    // given), stored as they are; nothing where it could not be.
-    std::optional<QByteArray> deflatedHere(QByteArrayView data, qsizetype storedFrom = 0,
-                                           qsizetype storedTo = 0) {
+    // `data` compressed, but for its bytes from `storedFrom` to `storedTo` (none unless given), stored as
+    // they are; nothing where it could not be.
+    std::optional<QByteArray> deflated(QByteArrayView data, qsizetype storedFrom = 0,
+                                       qsizetype storedTo = 0) {
         try {
-            if (!m_here)
-                m_here.emplace();
-            return storedTo > storedFrom ? m_here->deflatedStoring(data, storedFrom, storedTo)
-                                         : m_here->deflated(data);
+            if (!m_deflater)
+                m_deflater.emplace();
+            return storedTo > storedFrom ? m_deflater->deflatedStoring(data, storedFrom, storedTo)
+                                         : m_deflater->deflated(data);
         } catch (const std::bad_alloc&) {
             return std::nullopt;
         }
     }
 
-    // Each data handed over compressed, in order; nothing where it could not be. Waits for them.
-    std::vector<std::optional<QByteArray>>& results() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_ended = true;
-        }
-        m_ready.notify_all();
-        m_threads.clear();
-        return m_results;
-    }
+    // Each object stream added, compressed, in order; nothing where it could not be.
+    std::vector<std::optional<QByteArray>>& results() { return m_results; }
 
 private:
-    void work() {
-        Deflater deflater;
-        for (;;) {
-            std::pair<std::size_t, QByteArray> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [&] { return !m_queue.empty() || m_ended; });
-                if (m_queue.empty())
-                    return;
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            std::optional<QByteArray> compressed;
-            try {
-                compressed = deflater.deflated(job.second);
-            } catch (const std::bad_alloc&) {
-            }
-            std::lock_guard lock(m_mutex);
-            if (compressed && m_spill >= 0)
-                spill(job.first, *compressed);
-            m_results[job.first] = std::move(compressed);
-        }
-    }
-
-    // Writes `compressed`, the data handed over as the `index`th, at the spill file's end and lets go of it
-    // where it went whole. Under `m_mutex`.
+    // Writes `compressed`, the `index`th stream, at the spill file's end and lets go of it where it went
+    // whole.
     void spill(std::size_t index, QByteArray& compressed) {
         qint64 written = 0;
         while (written < compressed.size()) {
@@ -258,17 +214,11 @@ private:
         compressed = QByteArray();
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<std::pair<std::size_t, QByteArray>> m_queue;
     std::vector<std::optional<QByteArray>> m_results;
     std::vector<Spilled> m_spilled; // of the results, where they went in the spill file
     int m_spill = -1;
     qint64 m_spillEnd = 0;
-    std::optional<Deflater> m_here; // the caller's own
-    bool m_ended = false;
-    const std::size_t m_most = std::clamp(std::thread::hardware_concurrency(), 1u, 3u);
-    std::vector<std::jthread> m_threads; // last: joined first
+    std::optional<Deflater> m_deflater;
 };
 
 // The packed file as it goes out: appended to in small pieces, handed to the device in larger ones. The same
@@ -471,7 +421,7 @@ private:
     // The rest of the write goes to the packing's own thread; where none can start, it is packed here still.
     void packBeside() {
         if (const int spill = unnamedFileBeside(m_target); spill >= 0)
-            m_deflaters.spillInto(spill);
+            m_streams.spillInto(spill);
         try {
             m_thread = std::thread([this] { run(); });
             m_beside = true;
@@ -731,11 +681,11 @@ private:
         }
         if (storedTo == 0 && data.size() > 2 * kSample) {
             const std::optional<QByteArray> sample =
-                m_deflaters.deflatedHere(QByteArrayView(data).sliced(data.size() / 2 - kSample / 2, kSample));
+                m_streams.deflated(QByteArrayView(data).sliced(data.size() / 2 - kSample / 2, kSample));
             if (!sample || sample->size() > kSample - kSample / 10)
                 return std::nullopt;
         }
-        std::optional<QByteArray> compressed = m_deflaters.deflatedHere(data, storedFrom, storedTo);
+        std::optional<QByteArray> compressed = m_streams.deflated(data, storedFrom, storedTo);
         if (compressed && compressed->size() >= data.size())
             return std::nullopt;
         return compressed;
@@ -767,18 +717,14 @@ private:
             closeGroup();
     }
 
-    // Hands the object stream being filled to a compressor, or compresses it here when it is the `last` or
-    // the file is small.
-    void closeGroup(bool last = false) {
+    // Compresses the object stream being filled.
+    void closeGroup() {
         if (m_groupCount == 0)
             return;
         const qsizetype indexSize = m_index.size();
         m_index.append(m_bodies);
         m_groups.push_back({m_groupCount, indexSize});
-        if (last || m_here)
-            m_deflaters.addHere(std::exchange(m_index, {}));
-        else
-            m_deflaters.add(std::exchange(m_index, {}));
+        m_streams.add(std::exchange(m_index, {}));
         m_bodies.clear();
         m_groupCount = 0;
     }
@@ -828,12 +774,12 @@ private:
         }
         m_foundAt = {};
 
-        closeGroup(true);
+        closeGroup();
         const int firstStream = int(count);
         for (Entry& e : m_entries)
             if (e.type == 2)
                 e.second += firstStream;
-        const std::vector<std::optional<QByteArray>>& compressed = m_deflaters.results();
+        const std::vector<std::optional<QByteArray>>& compressed = m_streams.results();
         for (std::size_t g = 0; g < m_groups.size(); ++g) {
             if (!compressed[g])
                 return false;
@@ -842,9 +788,9 @@ private:
             appendNumber(dictionary, m_groups[g].count);
             dictionary.append("/First ");
             appendNumber(dictionary, m_groups[g].indexSize);
-            if (const std::optional<Spilled> spilled = m_deflaters.spilled(g))
+            if (const std::optional<Spilled> spilled = m_streams.spilled(g))
                 appendStreamObject(m_out, firstStream + int(g), dictionary, spilled->size, [&] {
-                    m_out.appendRange(m_deflaters.spillFile(), spilled->at, spilled->size);
+                    m_out.appendRange(m_streams.spillFile(), spilled->at, spilled->size);
                 });
             else
                 appendStreamObject(m_out, firstStream + int(g), dictionary, *compressed[g]);
@@ -884,7 +830,7 @@ private:
             for (int i = 0; i < columns; ++i)
                 predicted[i] = char(current[i] - (row > 0 ? current[i - columns] : 0));
         }
-        const std::optional<QByteArray> data = m_deflaters.deflatedHere(table);
+        const std::optional<QByteArray> data = m_streams.deflated(table);
         if (!data)
             return false;
         QByteArray dictionary = "/Type/XRef/Size ";
@@ -938,7 +884,7 @@ private:
     QByteArray m_index, m_bodies; // of the object stream being filled
     int m_groupCount = 0;
     std::vector<Group> m_groups;
-    Deflaters m_deflaters;
+    CompressedStreams m_streams;
     bool m_finished = false, m_packed = false;
 
     // Set by the writing thread once the packing's own thread has taken over.

@@ -16,8 +16,8 @@ namespace zepla::pdf {
 // unfiltered are compressed where that pays, and kept as they came where they barely shrink. Object numbers
 // stay as they were. The write's bytes are handed over as they come and packed where they are handed over.
 // A write of more than a few object streams' worth of `objects` (as many as the document numbers) goes on
-// being packed on a thread of its own once the first object stream is full, and its object streams are
-// compressed beside the packing, so that the packing of a large file is done soon after the write is.
+// being packed, its object streams compressed, on a thread of its own once the first object stream is full,
+// so that the packing of a large file is done soon after the write is.
 class ObjectStreamPacker {
 public:
     ObjectStreamPacker(QFileDevice& target, std::unordered_set<int> keepPlain, std::size_t objects);

@@ -16,11 +16,12 @@ using namespace zepla::pdf;
 
 namespace {
 
-// Pages enough for two object streams. Packed as a large file, the first is compressed beside the reading
-// and the last where it ends; as a small file, both where the bytes are taken.
+// Pages enough for two object streams. Packed as a large file, the first is compressed where the bytes are
+// taken, and the last, once the packing has gone to a thread of its own, into a file beside the target until
+// the end; as a small file, both where the bytes are taken.
 constexpr int kPages = 450;
 // What the packer is told the document numbers: more objects than the written file has makes it pack that
-// file on threads of its own, as a large file, and no more as a small file.
+// file on a thread of its own, as a large file, and no more as a small file.
 constexpr std::size_t kAsLarge = 100000, kAsSmall = 1;
 
 QByteArray contentStream(const QByteArray& data) {
