@@ -22,7 +22,9 @@ using Clock = std::chrono::steady_clock;
 std::atomic<std::size_t> g_bytes{std::size_t(1) << 30};
 std::atomic<std::chrono::milliseconds::rep> g_milliseconds{5000};
 
-thread_local BudgetScope* t_scope = nullptr;
+// Read on each of MuPDF's allocations and frees, hundreds of thousands in a save: the library is loaded with
+// the program, never opened later, so its thread storage is reached without a call to find it.
+thread_local BudgetScope* t_scope __attribute__((tls_model("initial-exec"))) = nullptr;
 
 void abort(fz_cookie* cookie) {
     __atomic_store_n(&cookie->abort, 1, __ATOMIC_RELAXED);
