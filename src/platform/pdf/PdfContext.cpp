@@ -20,14 +20,8 @@ class Lock {
 public:
     void lock() {
         int state = 0;
-        if (m_state.compare_exchange_strong(state, 1, std::memory_order_acquire))
-            return;
-        if (state != 2)
-            state = m_state.exchange(2, std::memory_order_acquire);
-        while (state != 0) {
-            m_state.wait(2, std::memory_order_relaxed);
-            state = m_state.exchange(2, std::memory_order_acquire);
-        }
+        if (!m_state.compare_exchange_strong(state, 1, std::memory_order_acquire))
+            wait(state);
     }
     void unlock() {
         if (m_state.exchange(0, std::memory_order_release) == 2)
@@ -35,6 +29,16 @@ public:
     }
 
 private:
+    // Sleeps until the lock is free and takes it, having found it in `state`. Out of line: the lock is nearly
+    // always free, and the waiting's registers were saved and restored on every taking of it.
+    [[gnu::noinline]] void wait(int state) {
+        if (state != 2)
+            state = m_state.exchange(2, std::memory_order_acquire);
+        while (state != 0) {
+            m_state.wait(2, std::memory_order_relaxed);
+            state = m_state.exchange(2, std::memory_order_acquire);
+        }
+    }
     std::atomic<int> m_state{0};
 };
 
