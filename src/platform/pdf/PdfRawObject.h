@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -15,15 +16,25 @@
 
 namespace zepla::pdf::raw {
 
+// What each byte is to a token: 1 white space, 2 another delimiter, 0 neither. Looked up once per byte: the
+// packing of a save reads every byte of the write's dictionaries so.
+inline constexpr std::array<unsigned char, 256> kByteClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (const char c : {' ', '\n', '\r', '\t', '\f', '\0'})
+        classes[static_cast<unsigned char>(c)] = 1;
+    for (const char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+        classes[static_cast<unsigned char>(c)] = 2;
+    return classes;
+}();
+
 // PDF's white space: what separates tokens.
 inline bool isSpace(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    return kByteClasses[static_cast<unsigned char>(c)] == 1;
 }
 
 // What ends a token besides white space.
 inline bool isDelimiter(char c) {
-    return isSpace(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
+    return kByteClasses[static_cast<unsigned char>(c)] != 0;
 }
 
 struct Token {
