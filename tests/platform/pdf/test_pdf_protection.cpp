@@ -75,6 +75,32 @@ class TestPdfProtection : public QObject {
         return content.hasMatch() ? bytes.indexOf("\n" + content.captured(1).toUtf8() + " 0 obj") : -1;
     }
 
+    // The encrypted `bytes` with the /Length of page `page`'s content stream made `length`, and every object
+    // after it moved in the cross-reference table by as much as the length grew, so the table stays right.
+    // Empty when qpdf does not list the page's content.
+    QByteArray withLength(QByteArray bytes, int page, const QByteArray& length) {
+        const qsizetype object = contentObjectOf(bytes, page);
+        if (object <= 0)
+            return {};
+        const qsizetype at = bytes.indexOf("/Length ", object) + 8;
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end;
+        bytes.replace(at, end - at, length);
+        const qsizetype moved = length.size() - (end - at);
+        const qsizetype table = bytes.lastIndexOf("\nxref\n") + 1;
+        for (qsizetype entry = bytes.indexOf('\n', bytes.indexOf('\n', table) + 1) + 1;
+             entry + 20 <= bytes.size() && (bytes[entry + 17] == 'n' || bytes[entry + 17] == 'f');
+             entry += 20) {
+            const qlonglong offset = bytes.mid(entry, 10).toLongLong();
+            if (bytes[entry + 17] == 'n' && offset > at)
+                bytes.replace(entry, 10, QByteArray::number(offset + moved).rightJustified(10, '0'));
+        }
+        const qsizetype startxref = bytes.lastIndexOf("startxref\n") + 10;
+        bytes.replace(startxref, bytes.indexOf('\n', startxref) - startxref, QByteArray::number(table));
+        return bytes;
+    }
+
     // The revision, permissions and methods of qpdf's account of a file's encryption.
     QStringList encryptionOf(const QByteArray& bytes) {
         const QByteArray shown = runTool("qpdf", {"--show-encryption", "--password=pw", write(bytes)}).out;
@@ -488,36 +514,25 @@ private slots:
         QFETCH(QStringList, method);
         QFETCH(int, page);
         QFETCH(QByteArray, length);
-        QByteArray bytes = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
-        const qsizetype object = contentObjectOf(bytes, page);
-        QVERIFY(object > 0);
-        const qsizetype at = bytes.indexOf("/Length ", object) + 8;
-        qsizetype end = at;
-        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
-            ++end;
-        bytes.replace(at, end - at, length);
-        // Every object after it moves by as much as the length grew: the table is set right.
-        const qsizetype moved = length.size() - (end - at);
-        const qsizetype table = bytes.lastIndexOf("\nxref\n") + 1;
-        for (qsizetype entry = bytes.indexOf('\n', bytes.indexOf('\n', table) + 1) + 1;
-             entry + 20 <= bytes.size() && (bytes[entry + 17] == 'n' || bytes[entry + 17] == 'f');
-             entry += 20) {
-            const qlonglong offset = bytes.mid(entry, 10).toLongLong();
-            if (bytes[entry + 17] == 'n' && offset > at)
-                bytes.replace(entry, 10, QByteArray::number(offset + moved).rightJustified(10, '0'));
-        }
-        const qsizetype startxref = bytes.lastIndexOf("startxref\n") + 10;
-        bytes.replace(startxref, bytes.indexOf('\n', startxref) - startxref, QByteArray::number(table));
-        const QString path = write(bytes);
         // poppler reads the page (but for a negative length, which MuPDF reads), and nobody rebuilds the
-        // table.
+        // table. MuPDF misses a page of a negative length now and then, the cipher's data being random: the
+        // file is encrypted afresh until a reader reads it, so that the verdict is the save's alone.
         const QByteArray words = "Page " + QByteArray::number(page) + " guarded";
         const QString shownPage = QString::number(page);
-        QVERIFY(runTool("pdftotext", {"-upw", "pw", "-f", shownPage, "-l", shownPage, path, "-"})
+        QByteArray bytes;
+        for (int attempt = 0; attempt < 10 && bytes.isEmpty(); ++attempt) {
+            const QByteArray damaged =
+                withLength(encrypted(fixtures::makeTextPdf(4, "guarded"), method), page, length);
+            QVERIFY(!damaged.isEmpty());
+            const QString path = write(damaged);
+            if (runTool("pdftotext", {"-upw", "pw", "-f", shownPage, "-l", shownPage, path, "-"})
                     .out.contains(words) ||
                 runTool("mutool", {"draw", "-p", "pw", "-F", "txt", "-o", "-", path, shownPage})
-                    .out.contains(words));
-        QVERIFY(!runTool("qpdf", {"--password=pw", "--check", path}).out.contains("reconstruct"));
+                    .out.contains(words))
+                bytes = damaged;
+            QVERIFY(!runTool("qpdf", {"--password=pw", "--check", path}).out.contains("reconstruct"));
+        }
+        QVERIFY2(!bytes.isEmpty(), "no reader read the damaged page in ten encryptions");
 
         auto d = Document::open(bytes).value();
         QVERIFY(d->authenticate("pw"));
