@@ -605,8 +605,10 @@ pdf_obj* blankInPlaceOf(fz_context* ctx, pdf_document* doc, pdf_obj* ref, pdf_ob
 
 // A page object of its own for a page listed a second time: a page may have only one parent, and what is
 // drawn on one showing belongs to that showing alone. It shares the page's contents and resources, and has
-// copies of its own of the page's annotations; widgets stay with the field they belong to and popups with
-// the note that opens them. Returns the copy, kept. Throws as MuPDF does; call inside a guarded block.
+// copies of its own of the page's notes; popups stay with the note that opens them. A form's widgets are
+// shown on both, as the one annotation list of the file showed them to every reader: the copy lists the
+// same widget objects, so that a field keeps one value, whichever showing it is filled in on. Returns the
+// copy, kept. Throws as MuPDF does; call inside a guarded block.
 pdf_obj* pageShownAgain(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
     pdf_obj* copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, page)));
     fz_try(ctx) {
@@ -615,12 +617,15 @@ pdf_obj* pageShownAgain(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
             pdf_obj* annot = pdf_array_get(ctx, annots, i);
             pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
-            if (!pdf_is_dict(ctx, annot) || pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) ||
-                pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
+            if (!pdf_is_dict(ctx, annot) || pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
                 continue;
             pdf_obj* own = pdf_dict_get(ctx, copy, PDF_NAME(Annots));
             if (!own)
                 own = pdf_dict_put_array(ctx, copy, PDF_NAME(Annots), n);
+            if (pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) && pdf_is_indirect(ctx, annot)) {
+                pdf_array_push(ctx, own, annot);
+                continue;
+            }
             pdf_array_push_drop(
                 ctx, own,
                 pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, annot))));
