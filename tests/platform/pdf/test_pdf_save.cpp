@@ -872,10 +872,15 @@ private slots:
         QCOMPARE(widgetsOn(1), (QStringList{"9 name=Wombatname", "11 city=Quokkacity"}));
         QCOMPARE(widgetsOn(2), widgetsOn(1));
         QCOMPARE(d->annotations(2).value().size(), d->annotations(1).value().size());
-        // Typed on the second showing, the value is the field's, shown on the first.
+        // Typed on the second showing, the value is the field's, shown on the first: both draw alike.
+        const QImage before = d->render(1, 1.0).value();
+        QCOMPARE(d->render(2, 1.0).value(), before);
         const AnnotationHandle name = d->formWidgets(2).value().front().handle;
         QVERIFY(d->setTextFieldValue(2, name, "Numbatname").ok());
         QCOMPARE(widgetsOn(1), (QStringList{"9 name=Numbatname", "11 city=Quokkacity"}));
+        const QImage typed = d->render(1, 1.0).value();
+        QVERIFY(typed != before);
+        QCOMPARE(d->render(2, 1.0).value(), typed);
 
         const auto saved = d->save();
         QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
