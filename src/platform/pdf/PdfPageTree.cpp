@@ -2,6 +2,7 @@
 // or nest absurdly deep. MuPDF trusts the root's /Count, so a tree that is not sound is rebuilt as one flat
 // node over the pages that really exist, before anything counts or walks it.
 #include "PdfDocumentImpl.h"
+#include "PdfParsedObjects.h"
 #include "PdfRawObject.h"
 
 #include <algorithm>
@@ -63,6 +64,8 @@ struct Inherited {
 
 struct Leaf {
     pdf_obj* page;
+    // What the nodes above it hand down: never the page's own entries, so that the page itself need not stay
+    // parsed for them.
     Inherited inherited;
     bool unreadable = false; // an object that names a page but is none
     UnreadablePage where;    // where the file holds an unreadable one
@@ -277,7 +280,8 @@ struct Gap {
 class TreeWalk {
 public:
     TreeWalk(fz_context* ctx, pdf_document* doc, const QByteArray& file, TreeCheck check)
-        : m_ctx(ctx), m_doc(doc), m_file(file), m_check(check), m_seen(objectCount(ctx, doc)) {}
+        : m_ctx(ctx), m_doc(doc), m_file(file), m_check(check), m_seen(objectCount(ctx, doc)),
+          m_givesPagesBack(dropParsedEvery(ctx, doc) > 0) {}
 
     std::vector<Leaf> pages(pdf_obj* root, const Kid& rootKid) {
         // Room for the pages the tree claims, as far as the file has objects for them.
@@ -380,12 +384,16 @@ private:
             }
             if (!parentPointsBack || repeated)
                 m_sound = false;
-            const Inherited inherited = inherit(top.inherited, k.own);
             if (!k.isNode) {
-                m_leaves.push_back({kid, inherited});
+                m_leaves.push_back({kid, top.inherited});
                 m_leaves.back().repeated = repeated;
+                // A page of a document of many is parsed again when next asked for: the walk holds what it
+                // inherits, not the page.
+                if (m_givesPagesBack && k.number > 0)
+                    dropParsedObject(m_ctx, m_doc, k.number);
                 continue;
             }
+            const Inherited inherited = inherit(top.inherited, k.own);
             const int depth = top.depth + 1;
             if (depth > maxTreeDepth)
                 m_sound = false;
@@ -469,7 +477,7 @@ private:
         if (read && k.isNode)
             walk(object, k, inherit(inherited, k.own));
         else if (read && k.isDict)
-            m_leaves.push_back({object, inherit(inherited, k.own)});
+            m_leaves.push_back({object, inherited});
     }
 
     fz_context* m_ctx;
@@ -483,6 +491,7 @@ private:
     std::vector<Gap> m_gaps;
     bool m_sound = true;
     std::vector<pdf_obj*> m_adopted;
+    bool m_givesPagesBack;
 };
 
 // The media box of the readable page nearest to leaf `at`, or of what it inherits: the size of a page that
@@ -499,29 +508,13 @@ pdf_obj* neighbourMediaBox(fz_context* ctx, const std::vector<Leaf>& leaves, std
     return nullptr;
 }
 
-// The objects the pages of `leaves` draw with (their content streams, and all their resources reach: fonts
-// and their files, pictures, forms and what those draw with) whose cross-reference entries were flipped to
-// free: MuPDF takes them for nothing, shows the page blank or in a stand-in font and writes them as null,
-// while other readers find them by their headers in the bytes, as this does, pointing the entries back at
-// them. Returns whether any was found.
-bool restoreFreedObjects(fz_context* ctx, pdf_document* doc, const QByteArray& file,
-                         const std::vector<Leaf>& leaves) {
-    int objects = 0;
-    if (!guarded(ctx, [&] { objects = pdf_xref_len(ctx, doc); }))
-        return false;
-    ObjectSet seen(objects);
-    // Each kept: loading an object may make MuPDF repair the file, which lets go of what it had loaded.
-    std::vector<pdf_obj*> pending;
+// Follows what the objects in `pending` (each kept, and given back here) reach, but for those in `seen`,
+// which it adds to: an object whose cross-reference entry was flipped to free while the file holds it is
+// pointed back at its bytes. The objects it parsed that are no node of the page tree go into `parsed`, where
+// given. Returns whether any object was found.
+bool restoreFreedReachedFrom(fz_context* ctx, pdf_document* doc, const QByteArray& file,
+                             std::vector<pdf_obj*>& pending, ObjectSet& seen, std::vector<int>* parsed) {
     auto push = [&](pdf_obj* obj) { pending.push_back(pdf_keep_obj(ctx, obj)); };
-    for (const Leaf& leaf : leaves) {
-        if (leaf.unreadable)
-            continue;
-        guarded(ctx, [&] {
-            push(pdf_dict_get(ctx, leaf.page, PDF_NAME(Contents)));
-            pdf_obj* resources = pdf_dict_get(ctx, leaf.page, PDF_NAME(Resources));
-            push(resources ? resources : leaf.inherited.resources);
-        });
-    }
     bool found = false;
     while (!pending.empty()) {
         pdf_obj* const held = pending.back();
@@ -548,6 +541,9 @@ bool restoreFreedObjects(fz_context* ctx, pdf_document* doc, const QByteArray& f
                     found = true;
                 }
                 obj = pdf_resolve_indirect(ctx, obj);
+                if (parsed && !pdf_dict_get(ctx, obj, PDF_NAME(Kids)) &&
+                    !pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Pages)))
+                    parsed->push_back(number);
             }
             if (pdf_is_array(ctx, obj)) {
                 for (int i = 0, n = pdf_array_len(ctx, obj); i < n; ++i)
@@ -567,6 +563,43 @@ bool restoreFreedObjects(fz_context* ctx, pdf_document* doc, const QByteArray& f
             }
         });
         pdf_drop_obj(ctx, held);
+    }
+    return found;
+}
+
+// The objects the pages of `leaves` draw with (their content streams, and all their resources reach: fonts
+// and their files, pictures, forms and what those draw with) whose cross-reference entries were flipped to
+// free: MuPDF takes them for nothing, shows the page blank or in a stand-in font and writes them as null,
+// while other readers find them by their headers in the bytes, as this does, pointing the entries back at
+// them. Returns whether any was found. In a document of many objects, each page and what it reaches first
+// are given back once looked at, where the file gives them again as they were: a page at a time is held
+// parsed, not all of them; the nodes of the tree, which `leaves` refer to, stay.
+bool restoreFreedObjects(fz_context* ctx, pdf_document* doc, const QByteArray& file,
+                         const std::vector<Leaf>& leaves) {
+    int objects = 0;
+    if (!guarded(ctx, [&] { objects = pdf_xref_len(ctx, doc); }))
+        return false;
+    ObjectSet seen(objects);
+    const bool givesBack = dropParsedEvery(ctx, doc) > 0;
+    std::vector<int> parsed;
+    // Each kept: loading an object may make MuPDF repair the file, which lets go of what it had loaded.
+    std::vector<pdf_obj*> pending;
+    bool found = false;
+    for (const Leaf& leaf : leaves) {
+        if (leaf.unreadable)
+            continue;
+        guarded(ctx, [&] {
+            pending.push_back(pdf_keep_obj(ctx, pdf_dict_get(ctx, leaf.page, PDF_NAME(Contents))));
+            pdf_obj* resources = pdf_dict_get(ctx, leaf.page, PDF_NAME(Resources));
+            pending.push_back(pdf_keep_obj(ctx, resources ? resources : leaf.inherited.resources));
+            if (givesBack && pdf_is_indirect(ctx, leaf.page))
+                parsed.push_back(pdf_to_num(ctx, leaf.page));
+        });
+        found =
+            restoreFreedReachedFrom(ctx, doc, file, pending, seen, givesBack ? &parsed : nullptr) || found;
+        for (int number : parsed)
+            dropParsedObject(ctx, doc, number);
+        parsed.clear();
     }
     return found;
 }
@@ -605,8 +638,10 @@ pdf_obj* blankInPlaceOf(fz_context* ctx, pdf_document* doc, pdf_obj* ref, pdf_ob
 
 // A page object of its own for a page listed a second time: a page may have only one parent, and what is
 // drawn on one showing belongs to that showing alone. It shares the page's contents and resources, and has
-// copies of its own of the page's annotations; widgets stay with the field they belong to and popups with
-// the note that opens them. Returns the copy, kept. Throws as MuPDF does; call inside a guarded block.
+// copies of its own of the page's notes; popups stay with the note that opens them. A form's widgets are
+// shown on both, as the one annotation list of the file showed them to every reader: the copy lists the
+// same widget objects, so that a field keeps one value, whichever showing it is filled in on. Returns the
+// copy, kept. Throws as MuPDF does; call inside a guarded block.
 pdf_obj* pageShownAgain(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
     pdf_obj* copy = pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, page)));
     fz_try(ctx) {
@@ -615,12 +650,15 @@ pdf_obj* pageShownAgain(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
         for (int i = 0, n = pdf_array_len(ctx, annots); i < n; ++i) {
             pdf_obj* annot = pdf_array_get(ctx, annots, i);
             pdf_obj* subtype = pdf_dict_get(ctx, annot, PDF_NAME(Subtype));
-            if (!pdf_is_dict(ctx, annot) || pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) ||
-                pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
+            if (!pdf_is_dict(ctx, annot) || pdf_name_eq(ctx, subtype, PDF_NAME(Popup)))
                 continue;
             pdf_obj* own = pdf_dict_get(ctx, copy, PDF_NAME(Annots));
             if (!own)
                 own = pdf_dict_put_array(ctx, copy, PDF_NAME(Annots), n);
+            if (pdf_name_eq(ctx, subtype, PDF_NAME(Widget)) && pdf_is_indirect(ctx, annot)) {
+                pdf_array_push(ctx, own, annot);
+                continue;
+            }
             pdf_array_push_drop(
                 ctx, own,
                 pdf_add_object_drop(ctx, doc, pdf_copy_dict(ctx, pdf_resolve_indirect(ctx, annot))));
@@ -730,7 +768,7 @@ Status repairPageTree(fz_context* ctx, pdf_document* doc, const QByteArray& file
         if (!sound && check == TreeCheck::CountsAndKids) // rebuilt from what its pages really are
             leaves = walk.emplace(ctx, doc, file, TreeCheck::Full).pages(root, rootKid);
     } else {
-        leaves.push_back({root, rootKid.own}); // the catalog names a single page as its tree
+        leaves.push_back({root, {}}); // the catalog names a single page as its tree, handed nothing down
     }
     const bool restored = (check == TreeCheck::Full || !sound) && restoreFreedObjects(ctx, doc, file, leaves);
     if (rebuilt)

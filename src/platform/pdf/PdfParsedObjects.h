@@ -3,6 +3,8 @@
 
 #include "PdfContext.h"
 
+#include <algorithm>
+
 namespace zepla::pdf {
 
 // MuPDF keeps every object it parses for as long as the document is open, so a pass over all of a large
@@ -23,11 +25,15 @@ int dropParsedEvery(fz_context* ctx, pdf_document* doc);
 
 // Drops the document's parsed objects (as `dropParsedObjects`) every `dropParsedEvery` steps of a pass over
 // it, and once more when it ends: a pass that parses objects as it goes then holds no more than a stretch's
-// worth of them.
+// worth of them. A pass of `steps` steps, where given, each of which parses several objects (a pass over the
+// pages), drops every sixteenth of its steps where that comes sooner.
 class ParsedObjectsDropped {
 public:
-    ParsedObjectsDropped(fz_context* ctx, pdf_document* doc)
-        : m_ctx(ctx), m_doc(doc), m_every(dropParsedEvery(ctx, doc)) {}
+    ParsedObjectsDropped(fz_context* ctx, pdf_document* doc, int steps = 0)
+        : m_ctx(ctx), m_doc(doc), m_every(dropParsedEvery(ctx, doc)) {
+        if (m_every > 0 && steps > 0)
+            m_every = std::clamp(steps / 16, 1, m_every);
+    }
     ~ParsedObjectsDropped() {
         if (m_every > 0)
             dropParsedObjects(m_ctx, m_doc);

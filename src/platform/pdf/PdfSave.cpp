@@ -4,6 +4,7 @@
 #include "PdfCarriedPages.h"
 #include "PdfObjectStreamPacking.h"
 #include "PdfOutput.h"
+#include "PdfPageWalk.h"
 #include "PdfParsedObjects.h"
 #include "PdfRawObject.h"
 #include "PdfReachedObjects.h"
@@ -270,14 +271,9 @@ std::optional<FilePage> asTheFileHasIt(const Access& a, const std::unordered_map
 class NamedContents {
 public:
     explicit NamedContents(const Access& a) : m_ctx(a.ctx), m_doc(a.doc()) {
-        int pages = 0;
-        guarded(a.ctx, [&] { pages = pdf_count_pages(a.ctx, a.doc()); });
-        const PageMap map(a.ctx, a.doc());
-        for (int i = 0; i < pages; ++i) {
+        forEachPage(a.ctx, a.doc(), [&](int, pdf_obj* object) {
             Page page;
-            pdf_obj* object = nullptr;
             guarded(a.ctx, [&] {
-                object = lookupPage(a.ctx, a.doc(), i);
                 page.number = pageObjectNumber(a.ctx, object);
                 // A page that is no object of its own (written whole in its parent's /Kids) can only be held.
                 if (!pdf_is_indirect(a.ctx, object) &&
@@ -292,7 +288,7 @@ public:
             });
             m_named.push_back(contentReferences(a.ctx, object));
             m_pages.push_back(page);
-        }
+        });
     }
     ~NamedContents() {
         for (const Page& page : m_pages) {
@@ -381,20 +377,18 @@ const FileReading& readFileIndependently(const Access& a);
 // streams.
 std::unordered_set<int> pageTreeObjects(const Access& a) {
     std::unordered_set<int> objects;
-    int pages = 0;
     guarded(a.ctx, [&] {
-        pages = pdf_count_pages(a.ctx, a.doc());
         objects.insert(pdf_to_num(a.ctx, pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Root))));
     });
-    const PageMap map(a.ctx, a.doc());
-    for (int i = 0; i < pages; ++i)
+    forEachPage(a.ctx, a.doc(), [&](int, pdf_obj* page) {
         guarded(a.ctx, [&] {
             // The nodes above the page, up to the first one already known.
-            for (pdf_obj* node = pdf_dict_get(a.ctx, lookupPage(a.ctx, a.doc(), i), PDF_NAME(Parent));
+            for (pdf_obj* node = pdf_dict_get(a.ctx, page, PDF_NAME(Parent));
                  pdf_is_indirect(a.ctx, node) && objects.insert(pdf_to_num(a.ctx, node)).second;
                  node = pdf_dict_get(a.ctx, node, PDF_NAME(Parent))) {
             }
         });
+    });
     return objects;
 }
 
@@ -428,7 +422,7 @@ Expected expectationOf(const Access& a, const SaveOptions& options, CarriedPages
     // its place, parses every page at once.
     std::optional<PageMap> map;
     std::unordered_set<int> resources;
-    ParsedObjectsDropped dropped(a.ctx, a.doc());
+    ParsedObjectsDropped dropped(a.ctx, a.doc(), pages);
     for (int i = 0; i < pages; ++i, dropped.step()) {
         const std::size_t at = std::size_t(i);
         const int number = at < pageObjects.size() ? pageObjects[at] : 0;
@@ -684,8 +678,8 @@ Status verifyWritten(const QByteArray& bytes, const std::shared_ptr<const Mapped
     std::optional<PageMap> map; // made the first time a page has to be looked up in the copy
     StreamDigests digests(a.ctx, a.doc());
     // The copy's objects, and those of the document read again to compare, are parsed page by page.
-    ParsedObjectsDropped droppedFromCopy(a.ctx, a.doc());
-    ParsedObjectsDropped droppedFromSource(expected.source.ctx, expected.source.doc());
+    ParsedObjectsDropped droppedFromCopy(a.ctx, a.doc(), pages);
+    ParsedObjectsDropped droppedFromSource(expected.source.ctx, expected.source.doc(), pages);
     for (int i = 0; i < pages; ++i, droppedFromCopy.step(), droppedFromSource.step()) {
         // A page the file could not read stands blank in the document, and in the copy as the file held it.
         if (expected.carried.carries(i)) {

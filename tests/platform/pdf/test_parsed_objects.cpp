@@ -3,6 +3,7 @@
 // holds all of its objects parsed. The test links MuPDF itself to look at what the document holds.
 #include "PdfFixtures.h"
 #include "pdf/PdfDocumentImpl.h"
+#include "pdf/PdfPageWalk.h"
 #include "pdf/PdfParsedObjects.h"
 #include "pdf/PdfReachedObjects.h"
 
@@ -119,6 +120,61 @@ private slots:
             pdf_drop_obj(c.ctx, object);
         }
         QCOMPARE(unreached, 0);
+    }
+
+    // The full check of the page tree reads every page object, and a walk over every page visits each: in a
+    // document of many objects neither holds the pages parsed, nor what the visits parse beside them, but a
+    // stretch of them at a time.
+    void checksAndWalksOfEveryPageHoldAStretchOfPages() {
+        constexpr int pages = 100000;
+        auto document = Document::open(manyPages(pages)).value();
+        const Access a(*document);
+        QVERIFY(readEveryPage(a).ok());
+        QVERIFY2(parsedCount(a) < pages / 8, qPrintable(QString::number(parsedCount(a))));
+        int visited = 0, mostParsed = 0;
+        bool inOrder = true;
+        forEachPage(a.ctx, a.doc(), [&](int index, pdf_obj* page) {
+            inOrder = inOrder && index == visited++ && pdf_obj_parent_num(a.ctx, page) == index + 4;
+            // Another page, half the document away: what a visit reads beside its page stays parsed.
+            pdf_drop_obj(a.ctx, loaded(a, (index + pages / 2) % pages + 4));
+            if (index % 5000 == 0)
+                mostParsed = std::max(mostParsed, parsedCount(a));
+        });
+        QVERIFY(inOrder);
+        QCOMPARE(visited, pages);
+        QVERIFY2(mostParsed < pages / 8, qPrintable(QString::number(mostParsed)));
+    }
+
+    // The walk visits the pages as MuPDF's lookups find them, down nested nodes and pages written whole in
+    // their node's kids, and in a small document leaves what it parsed parsed.
+    void aWalkOfEveryPageVisitsThemInReadingOrder() {
+        auto document =
+            Document::open(
+                fixtures::assemblePdf(
+                    {"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Count 5 /Kids [3 0 R 6 0 R 4 0 R] >>",
+                     "<< /Type /Pages /Parent 2 0 R /Count 2 /Kids [5 0 R << /Type /Page /Parent 3 0 R "
+                     "/MediaBox [0 0 100 100] >>] >>",
+                     "<< /Type /Pages /Parent 2 0 R /Count 2 /Kids [8 0 R 7 0 R] >>",
+                     "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 200 100] >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] >>",
+                     "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 400 100] >>",
+                     "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 500 100] >>"}))
+                .value();
+        QCOMPARE(document->pageCount(), 5);
+        const Access a(*document);
+        QVERIFY(readEveryPage(a).ok());
+        auto width = [&](pdf_obj* page) {
+            return int(
+                pdf_to_real(a.ctx, pdf_array_get(a.ctx, pdf_dict_get(a.ctx, page, PDF_NAME(MediaBox)), 2)));
+        };
+        QList<int> walked, lookedUp;
+        forEachPage(a.ctx, a.doc(), [&](int, pdf_obj* page) { walked << width(page); });
+        for (int i = 0; i < 5; ++i)
+            guarded(a.ctx, [&] { lookedUp << width(lookupPage(a.ctx, a.doc(), i)); });
+        QCOMPARE(walked, (QList<int>{200, 100, 300, 500, 400}));
+        QCOMPARE(walked, lookedUp);
+        QVERIFY(entryOf(a, 5)->obj != nullptr);
     }
 
     // A document of many objects: the save parses them a stretch at a time and gives them back, and its copy

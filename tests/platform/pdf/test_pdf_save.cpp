@@ -8,15 +8,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <utility>
 
 using namespace zepla::pdf;
@@ -782,6 +787,116 @@ private slots:
             const QByteArray pictures = run("pdfimages", {"-list", "-f", page, "-l", page, copy}).out;
             QCOMPARE(pictures.trimmed().count('\n') - 1, own ? 1 : 0);
         }
+    }
+
+    // A page listed twice whose form fields every reader shows on both showings, the one /Annots array
+    // serving both: the document shows them there too, filled in on either, and so does the copy, with the
+    // same widget objects on both pages (one value per field, a field's kids whole) and the form's field list
+    // as it was.
+    void fieldsOfAPageListedTwiceAreOnBothShowings() {
+        auto appearance = [](const QByteArray& words) {
+            const QByteArray ops = "/Tx BMC BT /Helv 12 Tf 0 g 2 12 Td (" + words + ") Tj ET EMC";
+            return "<< /Type /XObject /Subtype /Form /BBox [0 0 180 30] /Resources << /Font << /Helv 8 0 R "
+                   ">> "
+                   ">> /Length " +
+                   QByteArray::number(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
+        };
+        auto words = [](const QByteArray& text) {
+            const QByteArray ops = "BT /Helv 14 Tf 20 170 Td (" + text + ") Tj ET";
+            return "<< /Length " + QByteArray::number(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
+        };
+        // Page two (4) holds a field that is its own widget (9) and the widget (11) of a field of its own
+        // (10), beside a note; it is listed twice.
+        const QByteArray widget = " /Type /Annot /Subtype /Widget /F 4 /DA (/Helv 12 Tf 0 g) /P 4 0 R";
+        const QByteArray bytes = fixtures::assemblePdf(
+            {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [9 0 R 10 0 R] /DA (/Helv 12 Tf 0 g) "
+             "/DR << /Font << /Helv 8 0 R >> >> >> >>",
+             "<< /Type /Pages /Kids [3 0 R 4 0 R 4 0 R 5 0 R] /Count 4 /MediaBox [0 0 300 200] "
+             "/Resources << /Font << /Helv 8 0 R >> >> >>",
+             "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+             "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Annots [9 0 R 14 0 R 11 0 R] >>",
+             "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>", words("Page one"), words("Page two"),
+             "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+             "<<" + widget +
+                 " /FT /Tx /T (name) /V (Wombatname) /Rect [20 100 200 130] /AP << /N 12 0 R >> >>",
+             "<< /FT /Tx /T (city) /V (Quokkacity) /Kids [11 0 R] >>",
+             "<<" + widget + " /Parent 10 0 R /Rect [20 40 200 70] /AP << /N 13 0 R >> >>",
+             appearance("Wombatname"), appearance("Quokkacity"),
+             "<< /Type /Annot /Subtype /Square /Rect [250 10 280 40] /P 4 0 R >>"});
+        // Per page, the words poppler and MuPDF read there.
+        auto pagesOf = [](const QString& path) {
+            QByteArrayList poppler = run("pdftotext", {path, "-"}).out.split('\f');
+            poppler.removeLast();
+            QByteArrayList mupdf;
+            for (int i = 1; i <= 4; ++i)
+                mupdf << run("mutool", {"draw", "-F", "txt", "-o", "-", path, QString::number(i)}).out;
+            return std::pair{poppler, mupdf};
+        };
+        // Per field (its full name and value), the pages qpdf finds its widget on.
+        auto fieldsOf = [](const QString& path) {
+            const QJsonArray fields =
+                QJsonDocument::fromJson(run("qpdf", {"--json", "--json-key=acroform", path}).out)
+                    .object()["acroform"]
+                    .toObject()["fields"]
+                    .toArray();
+            std::map<QString, QList<int>> pages;
+            QSet<QString> widgets;
+            for (const QJsonValue& field : fields) {
+                pages[field["fullname"].toString() + "=" + field["value"].toString()]
+                    << field["pageposfrom1"].toInt();
+                widgets << field["annotation"]["object"].toString();
+            }
+            return std::pair{pages, int(widgets.size())};
+        };
+        const QString original = write("field twice.pdf", bytes);
+        for (const QByteArrayList& pages : {pagesOf(original).first, pagesOf(original).second}) {
+            QCOMPARE(pages.size(), 4);
+            for (int i : {1, 2})
+                QVERIFY2(pages[i].contains("Wombatname") && pages[i].contains("Quokkacity"),
+                         pages[i].constData());
+        }
+        const std::map<QString, QList<int>> fieldsInFile{{"name=u:Wombatname", {2, 3}},
+                                                         {"city=u:Quokkacity", {2, 3}}};
+        QCOMPARE(fieldsOf(original), std::pair(fieldsInFile, 2));
+
+        auto d = openOrFail(bytes);
+        QCOMPARE(d->pageCount(), 4);
+        const QStringList fieldNames = d->fieldNames();
+        auto widgetsOn = [&](int page) {
+            QStringList found;
+            const auto widgets = d->formWidgets(page);
+            for (const FormWidget& w : widgets.value())
+                found << QString("%1 %2=%3").arg(w.handle.objectNumber()).arg(w.name, w.value);
+            return found;
+        };
+        QCOMPARE(widgetsOn(1), (QStringList{"9 name=Wombatname", "11 city=Quokkacity"}));
+        QCOMPARE(widgetsOn(2), widgetsOn(1));
+        QCOMPARE(d->annotations(2).value().size(), d->annotations(1).value().size());
+        // Typed on the second showing, the value is the field's, shown on the first: both draw alike.
+        const QImage before = d->render(1, 1.0).value();
+        QCOMPARE(d->render(2, 1.0).value(), before);
+        const AnnotationHandle name = d->formWidgets(2).value().front().handle;
+        QVERIFY(d->setTextFieldValue(2, name, "Numbatname").ok());
+        QCOMPARE(widgetsOn(1), (QStringList{"9 name=Numbatname", "11 city=Quokkacity"}));
+        const QImage typed = d->render(1, 1.0).value();
+        QVERIFY(typed != before);
+        QCOMPARE(d->render(2, 1.0).value(), typed);
+
+        const auto saved = d->save();
+        QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
+        const QString copy = write("field twice copy.pdf", saved.value());
+        QCOMPARE(run("qpdf", {"--check", copy}).exitCode, 0);
+        const auto [poppler, mupdf] = pagesOf(copy);
+        for (const QByteArrayList& pages : {poppler, mupdf}) {
+            QCOMPARE(pages.size(), 4);
+            for (int i : {1, 2})
+                QVERIFY2(pages[i].contains("Numbatname") && pages[i].contains("Quokkacity"),
+                         pages[i].constData());
+        }
+        const std::map<QString, QList<int>> fieldsInCopy{{"name=u:Numbatname", {2, 3}},
+                                                         {"city=u:Quokkacity", {2, 3}}};
+        QCOMPARE(fieldsOf(copy), std::pair(fieldsInCopy, 2));
+        QCOMPARE(openOrFail(saved.value())->fieldNames(), fieldNames);
     }
 
     // A copy that MuPDF reads with the document's pages while qpdf reads one more (a page listed again past
