@@ -2,6 +2,7 @@
 // or nest absurdly deep. MuPDF trusts the root's /Count, so a tree that is not sound is rebuilt as one flat
 // node over the pages that really exist, before anything counts or walks it.
 #include "PdfDocumentImpl.h"
+#include "PdfPageWalk.h"
 #include "PdfParsedObjects.h"
 #include "PdfRawObject.h"
 
@@ -15,9 +16,6 @@
 namespace zepla::pdf {
 
 namespace {
-
-// Deeper trees than this are flattened: MuPDF walks them recursively.
-constexpr int maxTreeDepth = 32;
 
 // The largest object number a PDF file may use.
 constexpr int maxObjectNumber = 8388607;

@@ -9,9 +9,6 @@ namespace zepla::pdf {
 
 namespace {
 
-// A sound tree is no deeper than this: deeper ones are rebuilt flat by the full check.
-constexpr int maxDepth = 32;
-
 struct Node {
     pdf_obj* kids; // kept: the node itself may be given back while its kids are walked
     int count;
@@ -50,7 +47,7 @@ void forEachPage(fz_context* ctx, pdf_document* doc, const std::function<void(in
                                 (pdf_is_array(ctx, kids) && !pdf_name_eq(ctx, type, PDF_NAME(Page)));
             if (!isNode)
                 page = pdf_is_dict(ctx, kid) ? pdf_resolve_indirect(ctx, kid) : nullptr;
-            else if (int(path.size()) <= maxDepth)
+            else if (int(path.size()) <= maxTreeDepth)
                 enter(kids); // `node` is no longer used
         });
         if (!page)

@@ -7,6 +7,10 @@
 
 namespace zepla::pdf {
 
+// A sound page tree is no deeper than this: deeper ones are rebuilt flat when the file is read, since MuPDF
+// walks them recursively.
+constexpr int maxTreeDepth = 32;
+
 // Calls `visit(index, page)` for each page of the tree in reading order, `page` being the page's dictionary,
 // borrowed for the call, as a lookup under MuPDF's page map gives it. The map, made for a loop over every
 // page, parses every page object at once and leaves them parsed; this walk holds one at a time in a document

@@ -517,7 +517,6 @@ enum class Origin { Unknown, SourceObjects };
 // walked so.
 std::vector<int> writtenPages(fz_context* ctx, pdf_document* copy,
                               const std::unordered_set<int>& sourcePages) {
-    constexpr int maxDepth = 32;
     std::vector<int> pages;
     std::unordered_set<int> nodes;
     struct Visit {
@@ -545,7 +544,7 @@ std::vector<int> writtenPages(fz_context* ctx, pdf_document* copy,
                 pages.push_back(number);
                 continue;
             }
-            if (number == 0 || top.depth >= maxDepth || !nodes.insert(number).second)
+            if (number == 0 || top.depth >= maxTreeDepth || !nodes.insert(number).second)
                 fz_throw(ctx, FZ_ERROR_GENERIC, "page tree cannot be walked");
             stack.push_back({kids, 0, top.depth + 1});
         }

@@ -823,14 +823,20 @@ private slots:
              "<<" + widget + " /Parent 10 0 R /Rect [20 40 200 70] /AP << /N 13 0 R >> >>",
              appearance("Wombatname"), appearance("Quokkacity"),
              "<< /Type /Annot /Subtype /Square /Rect [250 10 280 40] /P 4 0 R >>"});
-        // Per page, the words poppler and MuPDF read there.
-        auto pagesOf = [](const QString& path) {
+        // Poppler and MuPDF read four pages, and both showings of page two show the field named "name" with
+        // `name` in it beside the city.
+        auto checkShowings = [](const QString& path, const QByteArray& name) {
             QByteArrayList poppler = run("pdftotext", {path, "-"}).out.split('\f');
             poppler.removeLast();
             QByteArrayList mupdf;
             for (int i = 1; i <= 4; ++i)
                 mupdf << run("mutool", {"draw", "-F", "txt", "-o", "-", path, QString::number(i)}).out;
-            return std::pair{poppler, mupdf};
+            for (const QByteArrayList& pages : {poppler, mupdf}) {
+                QCOMPARE(pages.size(), 4);
+                for (int i : {1, 2})
+                    QVERIFY2(pages[i].contains(name) && pages[i].contains("Quokkacity"),
+                             pages[i].constData());
+            }
         };
         // Per field (its full name and value), the pages qpdf finds its widget on.
         auto fieldsOf = [](const QString& path) {
@@ -849,12 +855,9 @@ private slots:
             return std::pair{pages, int(widgets.size())};
         };
         const QString original = write("field twice.pdf", bytes);
-        for (const QByteArrayList& pages : {pagesOf(original).first, pagesOf(original).second}) {
-            QCOMPARE(pages.size(), 4);
-            for (int i : {1, 2})
-                QVERIFY2(pages[i].contains("Wombatname") && pages[i].contains("Quokkacity"),
-                         pages[i].constData());
-        }
+        checkShowings(original, "Wombatname");
+        if (QTest::currentTestFailed())
+            return;
         const std::map<QString, QList<int>> fieldsInFile{{"name=u:Wombatname", {2, 3}},
                                                          {"city=u:Quokkacity", {2, 3}}};
         QCOMPARE(fieldsOf(original), std::pair(fieldsInFile, 2));
@@ -886,13 +889,9 @@ private slots:
         QVERIFY2(saved.ok(), saved.ok() ? "" : qPrintable(saved.error().message));
         const QString copy = write("field twice copy.pdf", saved.value());
         QCOMPARE(run("qpdf", {"--check", copy}).exitCode, 0);
-        const auto [poppler, mupdf] = pagesOf(copy);
-        for (const QByteArrayList& pages : {poppler, mupdf}) {
-            QCOMPARE(pages.size(), 4);
-            for (int i : {1, 2})
-                QVERIFY2(pages[i].contains("Numbatname") && pages[i].contains("Quokkacity"),
-                         pages[i].constData());
-        }
+        checkShowings(copy, "Numbatname");
+        if (QTest::currentTestFailed())
+            return;
         const std::map<QString, QList<int>> fieldsInCopy{{"name=u:Numbatname", {2, 3}},
                                                          {"city=u:Quokkacity", {2, 3}}};
         QCOMPARE(fieldsOf(copy), std::pair(fieldsInCopy, 2));
