@@ -494,6 +494,10 @@ void PDFView::forgetPagesOutside(int first, int last) {
 
 const PageText& PDFView::pageText(int pageIndex) {
     PageCache& cache = pageCache(pageIndex);
+    // Reading the text of a page being recorded apart would hold the window for as long.
+    static const PageText none;
+    if (cache.recording == PageCache::Recording::Apart)
+        return none;
     if (!cache.text) {
         auto text = m_document->structuredText(pageIndex);
         cache.text = text ? PageText::from(text.value()) : PageText{};
@@ -710,19 +714,74 @@ bool PDFView::visitTiles(QPainter* painter, int pageIndex, const QRectF& viewAre
                 continue;
             if (m_renderer->isPending(tileKey, revision))
                 continue;
-            if (cache.displayList.isNull()) {
-                auto list = m_document->displayList(pageIndex);
-                if (!list) {
-                    pageFailed(pageIndex, m_document->isTooLargeToDraw(m_document->page(pageIndex)));
+            if (!ensureDisplayList(pageIndex)) {
+                if (cache.failed)
                     return true;
-                }
-                cache.displayList = list.value();
+                ask = false;
+                continue;
             }
             m_renderer->request(tileKey, revision, cache.displayList, deviceScale,
                                 QRect(column * size, row * size, size, size));
         }
     }
     return complete;
+}
+
+bool PDFView::ensureDisplayList(int pageIndex) {
+    PageCache& cache = pageCache(pageIndex);
+    if (!cache.displayList.isNull())
+        return true;
+    using Recording = PageCache::Recording;
+    if (cache.recording == Recording::Apart)
+        return false;
+    auto list = cache.recording == Recording::Here
+                    ? m_document->displayList(pageIndex)
+                    : pdf::DisplayList::recordAtAGlance(*m_document, pageIndex);
+    if (!list && list.error().kind == pdf::Error::Kind::TakesLong) {
+        cache.recording = Recording::Apart;
+        const quint64 serial = m_document->serial();
+        const int object = pageObject(pageIndex);
+        const quint64 revision = m_document->revision();
+        pdf::recordSlowPage(m_document, pageIndex, object,
+                            [self = QPointer<PDFView>(this), serial, object, revision](pdf::SlowPage page) {
+                                QMetaObject::invokeMethod(
+                                    QCoreApplication::instance(),
+                                    [self, serial, object, revision, page = std::move(page)] {
+                                        if (self)
+                                            self->slowPageRecorded(serial, object, revision, page);
+                                    },
+                                    Qt::QueuedConnection);
+                            });
+        return false;
+    }
+    if (!list) {
+        pageFailed(pageIndex, m_document->isTooLargeToDraw(m_document->page(pageIndex)));
+        return false;
+    }
+    cache.displayList = list.value();
+    return true;
+}
+
+// The reading apart stands for the page while the document shows what its file does (no edit yet); after an
+// edit the page is recorded here at any length, now that it is known to be drawable within the budget.
+void PDFView::slowPageRecorded(quint64 serial, int object, quint64 revision, const pdf::SlowPage& page) {
+    if (!m_document || m_document->serial() != serial)
+        return;
+    const auto found = std::find(m_pageObjects.begin(), m_pageObjects.end(), object);
+    if (found == m_pageObjects.end())
+        return;
+    const int pageIndex = int(found - m_pageObjects.begin());
+    if (page.tooLarge)
+        m_document->setTooLargeToDraw(pageIndex);
+    PageCache& cache = pageCache(pageIndex);
+    cache.recording = PageCache::Recording::Here;
+    if (page.tooLarge) {
+        if (!cache.failed)
+            pageFailed(pageIndex, true);
+    } else if (page.list && revision == 0 && m_document->revision() == 0 && cache.displayList.isNull()) {
+        cache.displayList = page.list.value();
+    }
+    viewport()->update();
 }
 
 void PDFView::drawErrorMark(QPainter& painter, const QRectF& pageRect) {

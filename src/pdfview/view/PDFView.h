@@ -15,6 +15,7 @@
 #include "TileCache.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfRender.h"
+#include "pdf/PdfSlowPages.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -148,6 +149,9 @@ private:
     struct PageCache {
         quint64 revision = 0;
         pdf::DisplayList displayList;
+        // How the display list is recorded: at a glance here, apart for a page that needs longer (until it
+        // comes back), or here at any length where the reading apart cannot stand for the page.
+        enum class Recording { AtAGlance, Apart, Here } recording = Recording::AtAGlance;
         bool failed = false;
         std::optional<PageText> text;
         std::optional<std::vector<pdf::Link>> links;
@@ -196,6 +200,11 @@ private:
     std::optional<pdf::Link> linkAt(int pageIndex, const QPointF& pagePoint);
     std::optional<pdf::FormWidget> widgetAt(int pageIndex, const QPointF& pagePoint);
 
+    // Records the page's display list where it has none yet; returns whether it has one now. A page that
+    // needs longer than a glance is recorded apart from a second reading of the file (it is drawn when that
+    // comes back): the document stays free for the window meanwhile.
+    bool ensureDisplayList(int pageIndex);
+    void slowPageRecorded(quint64 serial, int object, quint64 revision, const pdf::SlowPage& page);
     // The tiles of the page that meet `viewArea`: drawn when a painter is given, and collected as wanted
     // (and, when `ask`, requested when missing or out of date). Returns whether all of them were there.
     bool visitTiles(QPainter* painter, int pageIndex, const QRectF& viewArea, quint64 revision,

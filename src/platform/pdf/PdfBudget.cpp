@@ -1,5 +1,6 @@
 #include "PdfBudget.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -21,6 +22,7 @@ using Clock = std::chrono::steady_clock;
 // window may stand still recording one.
 std::atomic<std::size_t> g_bytes{std::size_t(1) << 30};
 std::atomic<std::chrono::milliseconds::rep> g_milliseconds{5000};
+std::atomic<std::chrono::milliseconds::rep> g_glanceMilliseconds{250};
 
 // Read on each of MuPDF's allocations and frees, hundreds of thousands in a save: the library is loaded with
 // the program, never opened later, so its thread storage is reached without a call to find it.
@@ -113,17 +115,22 @@ Deadlines& deadlines() {
 } // namespace
 
 PageBudget pageBudget() {
-    return {g_bytes.load(), std::chrono::milliseconds(g_milliseconds.load())};
+    return {g_bytes.load(), std::chrono::milliseconds(g_milliseconds.load()),
+            std::chrono::milliseconds(g_glanceMilliseconds.load())};
 }
 
 void setPageBudget(const PageBudget& budget) {
     g_bytes = budget.bytes;
     g_milliseconds = budget.time.count();
+    g_glanceMilliseconds = budget.glance.count();
 }
 
 BudgetScope::BudgetScope(Work work) : m_limit(pageBudget().bytes), m_outer(t_scope) {
     t_scope = this;
-    deadlines().add(&m_cookie, pageBudget().time * (work == Work::Drawing ? 4 : 1));
+    const PageBudget budget = pageBudget();
+    deadlines().add(&m_cookie, work == Work::Drawing  ? budget.time * 4
+                               : work == Work::Glance ? std::min(budget.glance, budget.time)
+                                                      : budget.time);
 }
 
 BudgetScope::~BudgetScope() {
@@ -168,6 +175,11 @@ Error overBudgetError(int index) {
                  QStringLiteral("Page %1 is too large to draw: it needs more memory or time than a page may "
                                 "take, so it is shown blank. Saving keeps it as the file holds it.")
                      .arg(index + 1)};
+}
+
+Error takesLongError(int index) {
+    return Error{Error::Kind::TakesLong,
+                 QStringLiteral("Page %1 takes long to read; it is read apart.").arg(index + 1)};
 }
 
 } // namespace zepla::pdf

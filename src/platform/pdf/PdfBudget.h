@@ -14,6 +14,8 @@ namespace zepla::pdf {
 struct PageBudget {
     std::size_t bytes;              // held at once by the work, beyond what it started with
     std::chrono::milliseconds time; // of the working thread's processor, from its start
+    // The time of a glance (`BudgetScope::Work::Glance`): what the window may stand still for one page.
+    std::chrono::milliseconds glance{250};
 };
 
 // The budget of every page's work in this process. Tests make it small, to meet it on small fixtures.
@@ -28,7 +30,9 @@ class BudgetScope {
 public:
     // Reading a page holds its document, and the window when that is where it is read; drawing a recorded
     // page holds a worker alone, and large pictures take a while to decode: it may take four times as long.
-    enum class Work { Reading, Drawing };
+    // A glance is a reading on the window's thread that gives up sooner, to leave a page that needs longer
+    // to a reading elsewhere.
+    enum class Work { Reading, Drawing, Glance };
     explicit BudgetScope(Work work = Work::Reading);
     ~BudgetScope();
     BudgetScope(const BudgetScope&) = delete;
@@ -38,6 +42,8 @@ public:
     fz_cookie* cookie() { return &m_cookie; }
     // Whether the work ran out of memory or time.
     bool exceeded() const;
+    // Whether it ran out of time alone.
+    bool outOfTime() const { return exceeded() && !m_outOfMemory; }
 
     // For the allocator of the MuPDF context (PdfContext.cpp): whether a block of `bytes` may be taken on
     // this thread now, and the accounting of what was taken and given back.
@@ -58,5 +64,7 @@ private:
 
 // The error of a page whose drawing ran out of its budget.
 Error overBudgetError(int index);
+// The error of a page that a glance could not read.
+Error takesLongError(int index);
 
 } // namespace zepla::pdf

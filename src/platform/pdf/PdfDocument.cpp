@@ -610,6 +610,23 @@ Result<std::shared_ptr<Document>> openMapped(std::shared_ptr<const MappedFile> f
     return opened;
 }
 
+Result<std::shared_ptr<Document>> Document::readAgain() const {
+    QByteArray bytes, password;
+    std::shared_ptr<const MappedFile> mapping;
+    {
+        Access a(*this);
+        if (a.impl().locked() || a.impl().fileBytes.isEmpty())
+            return Error{Error::Kind::Unsupported, QStringLiteral("The document has no file to read again.")};
+        bytes = a.impl().fileBytes;
+        mapping = a.impl().mapping;
+        password = a.impl().password;
+    }
+    auto opened = openShared(bytes, std::move(mapping));
+    if (opened && opened.value()->isLocked() && !opened.value()->authenticate(QString::fromUtf8(password)))
+        return lockedError();
+    return opened;
+}
+
 QByteArray Document::originalBytes() const {
     Access a(*this);
     // A copy: a view of the file's mapping would not outlive this document.

@@ -249,6 +249,10 @@ public:
     static Result<std::shared_ptr<Document>> openFile(const QString& path);
     // The file as it was read, for writing a locked document back unchanged.
     QByteArray originalBytes() const;
+    // A second reading of the file this document was read from, unlocked with the same password: it knows
+    // nothing of the edits, and reads pages while this document stays free for another thread. An error
+    // where there is no file, or this document is locked.
+    Result<std::shared_ptr<Document>> readAgain() const;
 
     // A number no other document of this process ever had: safe as a cache key where an address is not.
     quint64 serial() const;
@@ -288,6 +292,8 @@ public:
     // Whether reading or recording `page` ran out of the page budget (PdfBudget.h): it is too large to draw
     // and shown blank.
     bool isTooLargeToDraw(const PageHandle& page) const;
+    // Takes page `index` as too large to draw, as a reading of it elsewhere found (`recordSlowPage`).
+    void setTooLargeToDraw(int index);
     int indexOf(const PageHandle& page) const; // -1 when the page is not in the page tree
     Result<PageGeometry> geometry(int index) const;
     // The geometry of pages `first` to `last`, in one pass: each page is found directly, where a loop over

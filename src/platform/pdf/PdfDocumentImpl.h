@@ -138,16 +138,20 @@ private:
 int pageObjectNumber(fz_context* ctx, pdf_obj* page);
 
 // Runs `body(cookie)`, plain MuPDF calls as in `guarded` that read or draw the loaded page `index`, under the
-// page budget. A page that ran out of it is damaged for good and not tried again.
+// page budget. A page that ran out of it is damaged for good and not tried again; one that a glance ran out
+// of time for is not damaged for that (an error of kind TakesLong).
 template <class Body>
-Status withinPageBudget(const Access& a, int index, const LoadedPage& page, Body&& body) {
+Status withinPageBudget(const Access& a, int index, const LoadedPage& page, Body&& body,
+                        BudgetScope::Work work = BudgetScope::Work::Reading) {
     const int object = pageObjectNumber(a.ctx, page.get()->obj);
     if (a.impl().overBudgetPages.count(object))
         return overBudgetError(index);
-    BudgetScope budget;
+    BudgetScope budget(work);
     const Status status = guarded(a.ctx, [&] { body(budget.cookie()); });
     if (!budget.exceeded())
         return status;
+    if (work == BudgetScope::Work::Glance && budget.outOfTime())
+        return takesLongError(index);
     a.impl().overBudgetPages.insert(object);
     return overBudgetError(index);
 }

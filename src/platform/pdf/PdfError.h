@@ -14,6 +14,7 @@ struct Error {
         NeedsPassword, // the document is locked; authenticate first
         WrongPassword,
         Unsupported, // a feature of the file this layer cannot handle
+        TakesLong,   // the work needs more time than it was given where it was asked for
         Failed,      // anything else MuPDF reported
     };
     Kind kind = Kind::Failed;

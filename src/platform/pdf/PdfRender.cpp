@@ -154,11 +154,26 @@ bool Document::isTooLargeToDraw(const PageHandle& page) const {
     return a.impl().overBudgetPages.count(page.objectNumber()) > 0;
 }
 
+void Document::setTooLargeToDraw(int index) {
+    const PageHandle handle = page(index);
+    Access a(*this);
+    if (handle.objectNumber() > 0)
+        a.impl().overBudgetPages.insert(handle.objectNumber());
+}
+
 Result<DisplayList> Document::displayList(int index) const {
     return DisplayList::record(*this, index, DisplayList::Layers::PageAndAnnotations);
 }
 
 Result<DisplayList> DisplayList::record(const Document& document, int index, Layers layers) {
+    return record(document, index, layers, false);
+}
+
+Result<DisplayList> DisplayList::recordAtAGlance(const Document& document, int index) {
+    return record(document, index, Layers::PageAndAnnotations, true);
+}
+
+Result<DisplayList> DisplayList::record(const Document& document, int index, Layers layers, bool glance) {
     auto geometry = document.geometry(index);
     if (!geometry)
         return geometry.error();
@@ -169,15 +184,18 @@ Result<DisplayList> DisplayList::record(const Document& document, int index, Lay
         return status.error();
     fz_display_list* list = nullptr;
     fz_device* device = nullptr;
-    status = withinPageBudget(a, index, page, [&](fz_cookie* cookie) {
-        list = fz_new_display_list(a.ctx, fz_bound_page(a.ctx, page.fz()));
-        device = fz_new_list_device(a.ctx, list);
-        if (layers == Layers::ContentsOnly)
-            fz_run_page_contents(a.ctx, page.fz(), device, fz_identity, cookie);
-        else
-            fz_run_page(a.ctx, page.fz(), device, fz_identity, cookie);
-        fz_close_device(a.ctx, device);
-    });
+    status = withinPageBudget(
+        a, index, page,
+        [&](fz_cookie* cookie) {
+            list = fz_new_display_list(a.ctx, fz_bound_page(a.ctx, page.fz()));
+            device = fz_new_list_device(a.ctx, list);
+            if (layers == Layers::ContentsOnly)
+                fz_run_page_contents(a.ctx, page.fz(), device, fz_identity, cookie);
+            else
+                fz_run_page(a.ctx, page.fz(), device, fz_identity, cookie);
+            fz_close_device(a.ctx, device);
+        },
+        glance ? BudgetScope::Work::Glance : BudgetScope::Work::Reading);
     fz_drop_device(a.ctx, device);
     if (!status) {
         fz_drop_display_list(a.ctx, list);

@@ -23,6 +23,9 @@ public:
     enum class Layers { PageAndAnnotations, ContentsOnly };
     // Recorded on the document's thread (`Document::displayList` gives the page as shown).
     static Result<DisplayList> record(const Document& document, int index, Layers layers);
+    // As `record`, but giving up with an error of kind TakesLong where the page needs longer than a glance
+    // (PdfBudget.h): for the window's thread, which leaves such a page to `recordSlowPage`.
+    static Result<DisplayList> recordAtAGlance(const Document& document, int index);
 
     DisplayList() = default;
     bool isNull() const { return !m_list; }
@@ -59,6 +62,7 @@ private:
     };
     Census census() const;
     friend class Document;
+    static Result<DisplayList> record(const Document& document, int index, Layers layers, bool glance);
     QImage draw(double scale, const QRect& area, QImage::Format format, ImageMaker makeImage = nullptr) const;
     DisplayList(fz_display_list* list, PageGeometry geometry); // adopts the reference
     std::shared_ptr<fz_display_list> m_list;

@@ -4,6 +4,7 @@
 #include "document/ThumbnailCache.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfRender.h"
+#include "pdf/PdfSlowPages.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -73,29 +74,38 @@ void ThumbnailLoader::startWaiting() {
         const QString key = document::ThumbnailCache::key(*document, page);
         if (m_rendering.contains(key) || m_failed.contains(key) || document::ThumbnailCache::contains(key))
             continue;
-        // Recording is quick and needs the document; the rasterising that follows does not.
-        auto list = document->displayList(page);
+        // Recording at a glance is quick and needs the document; the rasterising that follows does not. A
+        // page that needs longer is recorded apart from a second reading of the file, while the document
+        // shows what its file does.
+        auto list = pdf::DisplayList::recordAtAGlance(*document, page);
+        if (!list && list.error().kind == pdf::Error::Kind::TakesLong && document->revision() != 0)
+            list = document->displayList(page);
         recorded = true;
-        if (!list) {
+        if (!list && list.error().kind != pdf::Error::Kind::TakesLong) {
             m_failed.insert(key);
             continue;
         }
         m_rendering.insert(key);
         ++m_running;
-        thumbnailPool().start([list = std::move(list.value()), ratio = m_devicePixelRatio, key, page,
-                               self = QPointer<ThumbnailLoader>(this)]() mutable {
-            const QImage image = renderThumbnail(list, ratio);
+        auto draw = [ratio = m_devicePixelRatio, key, page,
+                     self = QPointer<ThumbnailLoader>(this)](const pdf::Result<pdf::DisplayList>& list) {
+            const QImage image = list ? renderThumbnail(list.value(), ratio) : QImage();
             if (!image.isNull())
                 document::ThumbnailCache::setObject(key, image);
             // Delivered through the application object, which outlives every loader.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self = std::move(self), key, page, rendered = !image.isNull()] {
+                [self, key, page, rendered = !image.isNull()] {
                     if (self)
                         self->finished(key, page, rendered);
                 },
                 Qt::QueuedConnection);
-        });
+        };
+        if (list)
+            thumbnailPool().start([list = std::move(list), draw] { draw(list); });
+        else
+            pdf::recordSlowPage(document, page, document->page(page).objectNumber(),
+                                [draw](pdf::SlowPage slow) { draw(slow.list); });
     }
     if (document && m_running < m_maxRunning && !m_waiting.empty() && !m_startScheduled) {
         m_startScheduled = true;

@@ -1,6 +1,7 @@
 // The PDF view under the offscreen platform: layout and the current page, zoom limits, conversions,
 // selecting and copying text with the mouse, links, form filling and rendering.
 #include "PdfFixtures.h"
+#include "pdf/PdfBudget.h"
 #include "pdfview/view/PDFView.h"
 #include "pdfview/view/TileBuffers.h"
 #include "pdfview/view/TileCache.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -714,6 +716,63 @@ private slots:
         }
         QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
         QCOMPARE(image.pixelColor(shown.at(300, 400)), QColor(Qt::white));
+    }
+
+    // A page that takes longer than a glance is read apart while the view stays free: the paint that meets it
+    // does not wait for it. A page of forms ten deep is then found too large to draw and marked so; a plain
+    // page read apart is drawn from that reading.
+    void pagesThatTakeLongAreReadApart() {
+        const pdf::PageBudget budget = pdf::pageBudget();
+        const auto restore = qScopeGuard([&] { pdf::setPageBudget(budget); });
+        pdf::setPageBudget({std::size_t(256) << 20, std::chrono::seconds(1), std::chrono::milliseconds(0)});
+        auto stream = [](const QByteArray& dictionary, const QByteArray& data) {
+            return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" +
+                   data + "\nendstream";
+        };
+        QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
+                                  "/Resources << /XObject << /X 5 0 R >> >> >>",
+                                  stream({}, "/X Do")};
+        for (int level = 0; level < 10; ++level)
+            objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200]" +
+                                  (level < 9 ? " /Resources << /XObject << /X " +
+                                                   QByteArray::number(6 + level) + " 0 R >> >>"
+                                             : QByteArray()),
+                              level < 9 ? QByteArray("/X Do ").repeated(10) : "0 0 m 1 1 l S");
+        PDFView view;
+        view.resize(700, 900);
+        QSignalSpy tooLarge(&view, &PDFView::pageTooLargeToDraw);
+        QSignalSpy drawn(&view, &PDFView::pageDrawn);
+        view.setDocument(open(fixtures::assemblePdf(objects)));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->repaint();
+        QVERIFY(!drawn.isEmpty());
+        QCOMPARE(tooLarge.size(), 0);
+        QTRY_COMPARE(tooLarge.size(), 1);
+        QCOMPARE(tooLarge.first().first().toInt(), 0);
+        QVERIFY(view.document()->isTooLargeToDraw(view.document()->page(0)));
+        // Shown with its damage mark, and not read again.
+        const QImage marked = view.viewport()->grab().toImage();
+        const QPoint centre = view.convertFromPage(QPointF(150, 100), 0).toPoint();
+        QCOMPARE(marked.pixelColor(centre - QPoint(20, 0)), QColor(210, 50, 45));
+        QCOMPARE(tooLarge.size(), 1);
+
+        ShownView plain(open(fixtures::makeTextPdf(1, "WWWWWWWWWWWW")), 2.0);
+        const QRect text = plain.view.convertRectFromPage(QRectF(72, 698, 100, 10), 0).toAlignedRect();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                plain.view.viewport()->repaint();
+                const QImage image = plain.view.viewport()->grab().toImage();
+                int dark = 0;
+                for (int y = text.top(); y <= text.bottom(); ++y) {
+                    for (int x = text.left(); x <= text.right(); ++x)
+                        dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+                }
+                return dark > 50;
+            },
+            testsupport::hangGuardMs));
     }
 
     void memoryPressureEmptiesTheTileCache() {

@@ -6,6 +6,10 @@
 #include "pdf/PdfBudget.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfRender.h"
+#include "pdf/PdfSlowPages.h"
+
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <QTest>
 
@@ -167,6 +171,69 @@ private slots:
         QVERIFY(!copy->displayList(1));
     }
     void savedAsTheFileHoldsIt_data() { bombs_data(); }
+
+    // A glance at a page that needs longer gives up without taking the page as damaged; the reading apart
+    // finds the bomb too large to draw and the plain page drawable, the same as the document draws it, and
+    // the document is free all the while (it is read here while the bomb is read apart).
+    void slowPagesAreReadApart() {
+        const PageBudget budget = pageBudget();
+        const auto restore = qScopeGuard([&] { setPageBudget(budget); });
+        // No time for a glance at all; a budget whose time runs out long before its memory.
+        setPageBudget({std::size_t(256) << 20, std::chrono::seconds(1), std::chrono::milliseconds(0)});
+        auto document = fixtures::openOrFail(formsBomb());
+        const auto glance = DisplayList::recordAtAGlance(*document, 1);
+        QVERIFY(!glance);
+        QCOMPARE(glance.error().kind, Error::Kind::TakesLong);
+        QVERIFY(!document->isTooLargeToDraw(document->page(1)));
+
+        QSemaphore done;
+        std::optional<SlowPage> bomb, plain;
+        recordSlowPage(document, 1, document->page(1).objectNumber(), [&](SlowPage page) {
+            bomb.emplace(std::move(page));
+            done.release();
+        });
+        QCOMPARE(document->pageText(0).value().trimmed(), QStringLiteral("Page one"));
+        recordSlowPage(document, 0, document->page(0).objectNumber(), [&](SlowPage page) {
+            plain.emplace(std::move(page));
+            done.release();
+        });
+        QVERIFY(done.tryAcquire(2, testsupport::hangGuardMs));
+        QVERIFY(!bomb->list);
+        QVERIFY(bomb->tooLarge);
+        QVERIFY(!document->isTooLargeToDraw(document->page(1)));
+        QVERIFY(plain->list.ok());
+        QVERIFY(!plain->tooLarge);
+        setPageBudget(budget);
+        QCOMPARE(plain->list.value().render(1.0), document->displayList(0).value().render(1.0));
+
+        document->setTooLargeToDraw(1);
+        QVERIFY(document->isTooLargeToDraw(document->page(1)));
+        QCOMPARE(document->displayList(1).error().kind, Error::Kind::Damaged);
+        // A page that is not where the file holds it any more is not read for it.
+        std::optional<SlowPage> moved;
+        recordSlowPage(document, 0, document->page(1).objectNumber(), [&](SlowPage page) {
+            moved.emplace(std::move(page));
+            done.release();
+        });
+        QVERIFY(done.tryAcquire(1, testsupport::hangGuardMs));
+        QVERIFY(!moved->list);
+        QVERIFY(!moved->tooLarge);
+    }
+
+    // An encrypted file is read again with the password that unlocked it.
+    void readAgainUnlocked() {
+        auto plain = fixtures::openOrFail(fixtures::makeTextPdf(2, "Secret"));
+        const auto locked = plain->save(SaveOptions{SaveOptions::Encryption::Aes256, "pw", "owner"});
+        QVERIFY(locked.ok());
+        auto document = fixtures::openOrFail(locked.value());
+        QVERIFY(document->isLocked());
+        QVERIFY(!document->readAgain());
+        QVERIFY(document->authenticate("pw"));
+        auto again = document->readAgain();
+        QVERIFY(again.ok());
+        QVERIFY(!again.value()->isLocked());
+        QVERIFY(again.value()->pageText(1).value().contains("Secret"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPdfPageBudget)
