@@ -51,8 +51,12 @@ Result<std::shared_ptr<Document>> readingOf(const Document& document) {
     return again;
 }
 
-SlowPage record(const Document& document, int index, int object) {
-    auto reading = readingOf(document);
+// The document is held only while it is read again: one closed meanwhile is let go at once.
+SlowPage record(const std::weak_ptr<const Document>& weak, int index, int object) {
+    Result<std::shared_ptr<Document>> reading =
+        Error{Error::Kind::Failed, QStringLiteral("The document was closed.")};
+    if (const std::shared_ptr<const Document> document = weak.lock())
+        reading = readingOf(*document);
     if (!reading)
         return {reading.error(), false};
     const Document& again = *reading.value();
@@ -74,9 +78,7 @@ void recordSlowPage(const std::shared_ptr<const Document>& document, int index, 
     }
     slowPagePool().start(
         [weak = std::weak_ptr<const Document>(document), index, object, done = std::move(done)] {
-            SlowPage page{Error{Error::Kind::Failed, QStringLiteral("The document was closed.")}, false};
-            if (const std::shared_ptr<const Document> document = weak.lock())
-                page = record(*document, index, object);
+            SlowPage page = record(weak, index, object);
             std::shared_ptr<Document> letGo;
             {
                 std::lock_guard lock(secondReading().mutex);
