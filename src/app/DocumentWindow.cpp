@@ -214,7 +214,11 @@ void DocumentWindow::write(PendingSave save, document::PDFEditorDocument::FileWr
 
 void DocumentWindow::reportSaveFailure(const PendingSave& save, const QString& reason) {
     const QString title = tr("“%1” could not be saved.").arg(QFileInfo(save.path).fileName());
-    // Damaged protection may be found only by the save itself: the alert names the one way left.
+    // Damaged protection may be found only by the save itself: the alert names the one way left. A file
+    // that opened without asking for a password was not counted as protected then, so the page tools would
+    // still hold that way shut.
+    if (save.pdf->isProtectionDamaged() && save.pdf == m_document->pdfDocument())
+        m_document->setWasPasswordProtected(true);
     if (save.pdf->isProtectionDamaged() && !save.pdf->isContentDamaged()) {
         showAlert(
             this, title,

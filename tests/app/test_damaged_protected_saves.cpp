@@ -8,8 +8,10 @@
 #include "ShellFixture.h"
 #include "document/passwords/PasswordCopies.h"
 #include "ui/passwords/UnlockDocumentView.h"
+#include "ui/sidebar/ThumbnailSidebar.h"
 #include "ui/window/ContentView.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -169,6 +171,52 @@ private slots:
             }
         }
         qInfo("%s", qPrintable(outcome));
+    }
+
+    // A file protected by an owner password alone opens without asking for one. Where only the save finds
+    // its protection damaged, the alert's way out, the page tools' unprotected copy, is open to the user, and
+    // that copy holds every page.
+    void ownerPasswordOnlyOpensTheWayTheAlertNames() {
+        ShellFixture shell;
+        const QString plain = shell.write("plain.pdf", fixtures::makeTextPdf(kPages, "guarded"));
+        const QString good = shell.dir.filePath("good.pdf");
+        QCOMPARE(
+            runTool("qpdf", {"--encrypt", "", "owner", "128", "--use-aes=y", "--", plain, good}).exitCode, 0);
+        const QString path =
+            shell.write("Damaged.pdf", readAll(good).replace("/Encrypt", "/Encrypt 1 0 R /X"));
+
+        app::DocumentWindow* window = openAndWait(shell, path);
+        QVERIFY(window);
+        closeAlerts();
+        auto* sidebar = window->findChild<ui::ThumbnailSidebar*>();
+        QVERIFY(sidebar);
+        QAction* removePassword = nullptr;
+        for (QAction* action : sidebar->findChildren<QAction*>())
+            if (action->text() == QStringLiteral("Remove Password (Decrypt)…"))
+                removePassword = action;
+        QVERIFY(removePassword);
+
+        editTitle(*window, "Edited");
+        std::optional<bool> saved;
+        window->save([&](bool ok) { saved = ok; });
+        QTRY_VERIFY(saved.has_value());
+        QVERIFY(!*saved);
+        QTRY_COMPARE(visibleAlerts().size(), 1);
+        QVERIFY2(visibleAlerts().first()->informativeText().contains("Remove Password (Decrypt)…"),
+                 qPrintable(visibleAlerts().first()->informativeText()));
+        closeAlerts();
+
+        QVERIFY(removePassword->isEnabled());
+        const QString copy = shell.dir.filePath("Unlocked.pdf");
+        sidebar->setSavePanel([&](const QString&) { return copy; });
+        removePassword->trigger();
+        QVERIFY(sidebar->pendingAlert());
+        QCOMPARE(sidebar->pendingAlert()->title, QStringLiteral("Password Removed"));
+        closeAlerts();
+        const ToolRun check = runTool("qpdf", {"--check", copy});
+        QVERIFY2(check.exitCode == 0, check.report.constData());
+        QVERIFY(runTool("pdfinfo", {copy}).out.contains("Encrypted:       no"));
+        QCOMPARE(runTool("pdftotext", {copy, "-"}).out.count("guarded"), kPages);
     }
 };
 
