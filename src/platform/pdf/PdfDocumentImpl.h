@@ -52,6 +52,8 @@ struct Document::Impl {
     // Pages whose drawing ran out of its budget (PdfBudget.h), by object number: they are shown blank, not
     // tried again, and saved as the file holds them.
     std::unordered_set<int> overBudgetPages;
+    // Pages a glance gave up on (PdfBudget.h), by object number: the next glance gives up at once.
+    std::unordered_set<int> slowPages;
     bool pagesRead = false;
     // Pages the file holds that MuPDF could not read, put in place from qpdf's reading of them, by number.
     // What their /Contents named as put in place: a page that still names it shows what the file has of it.
@@ -146,12 +148,17 @@ Status withinPageBudget(const Access& a, int index, const LoadedPage& page, Body
     const int object = pageObjectNumber(a.ctx, page.get()->obj);
     if (a.impl().overBudgetPages.count(object))
         return overBudgetError(index);
+    const bool glance = work == BudgetScope::Work::Glance;
+    if (glance && a.impl().slowPages.count(object))
+        return takesLongError(index);
     BudgetScope budget(work);
     const Status status = guarded(a.ctx, [&] { body(budget.cookie()); });
     if (!budget.exceeded())
         return status;
-    if (work == BudgetScope::Work::Glance && budget.outOfTime())
+    if (glance && budget.outOfTime()) {
+        a.impl().slowPages.insert(object);
         return takesLongError(index);
+    }
     a.impl().overBudgetPages.insert(object);
     return overBudgetError(index);
 }

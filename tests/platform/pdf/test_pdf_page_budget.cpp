@@ -185,6 +185,11 @@ private slots:
         QVERIFY(!glance);
         QCOMPARE(glance.error().kind, Error::Kind::TakesLong);
         QVERIFY(!document->isTooLargeToDraw(document->page(1)));
+        // The next glance at it gives up at once, however long it may look: the view and the thumbnails each
+        // glance at a page.
+        setPageBudget({std::size_t(256) << 20, std::chrono::seconds(60), std::chrono::seconds(60)});
+        QCOMPARE(DisplayList::recordAtAGlance(*document, 1).error().kind, Error::Kind::TakesLong);
+        setPageBudget({std::size_t(256) << 20, std::chrono::seconds(1), std::chrono::milliseconds(0)});
 
         QSemaphore done;
         std::optional<SlowPage> bomb, plain;
