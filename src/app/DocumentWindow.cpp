@@ -419,6 +419,22 @@ void DocumentWindow::warnAboutDamage() {
     QPointer<QMessageBox> alert;
     if (const auto [title, message] = damageAlert(*counted, name, 0); !title.isEmpty())
         alert = showAlert(this, title, message);
+    if (!counted->isLocked())
+        return countUnreadablePages(counted, name, alert);
+    // A locked document's pages cannot be read before its password unlocks it: they are counted then.
+    auto* untilUnlocked = new QObject(this);
+    connect(m_document.get(), &document::PDFEditorDocument::changed, untilUnlocked,
+            [this, counted, name, alert, untilUnlocked] {
+                if (m_document->pdfDocument() == counted && counted->isLocked())
+                    return;
+                untilUnlocked->deleteLater();
+                if (m_document->pdfDocument() == counted)
+                    countUnreadablePages(counted, name, alert);
+            });
+}
+
+void DocumentWindow::countUnreadablePages(const std::shared_ptr<pdf::Document>& counted, const QString& name,
+                                          const QPointer<QMessageBox>& alert) {
     const quint64 revision = counted->revision();
     platform::inBackground<int>([counted] { return counted->unreadablePageCount(); }, this,
                                 [this, counted, name, revision, alert](int unreadable) {

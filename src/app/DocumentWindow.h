@@ -78,7 +78,7 @@ public:
     void openInPlace(const QString& path);
     // Says so when the file was damaged in a way that stays: a protected file too damaged to open with its
     // password (shown as it reads, never saved over; an unprotected copy is still possible), or pages that
-    // could not be read (shown blank in their places).
+    // could not be read (shown blank in their places; a locked document's are read once it is unlocked).
     void warnAboutDamage();
 
     // Closes like the window's close button, asking about unsaved changes first; `done` tells whether the
@@ -131,6 +131,10 @@ private:
     void updateFileNotice();
     // Says in one alert, however many there are, that pages of the document shown are too large to draw.
     void tellPageTooLarge(int pageIndex);
+    // Counts the pages of `counted`, the document shown, that cannot be read, on a worker, and says how many
+    // there are in `alert` where it is still open, or in one of their own.
+    void countUnreadablePages(const std::shared_ptr<pdf::Document>& counted, const QString& name,
+                              const QPointer<QMessageBox>& alert);
 
     std::unique_ptr<document::PDFEditorDocument> m_document;
     platform::UndoManager m_undoManager;

@@ -11,6 +11,7 @@
 #include "pdf/PdfBudget.h"
 #include "ui/landing/RecentDocuments.h"
 #include "ui/passwords/PasswordPromptDialog.h"
+#include "ui/passwords/UnlockDocumentView.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -575,6 +576,73 @@ private slots:
         QCOMPARE(visibleAlerts().first()->informativeText(),
                  QStringLiteral("1 page could not be read. It is shown blank in its place."));
         QCOMPARE(window->document().pdfDocument()->pageCount(), 3);
+    }
+
+    // A locked file's pages are read once its password unlocks it in the window: a page that cannot be read
+    // is counted in an alert then, and content streams whose dictionary only other readers parse (their
+    // /Length lost its slash) are read, their words shown.
+    void lockedFileIsReadOnceUnlocked_data() {
+        QTest::addColumn<QByteArray>("junk"); // in the middle page's dictionary
+        QTest::addColumn<bool>("slashLost");
+        QTest::addColumn<QString>("alert");
+        QTest::newRow("unreadable page") << QByteArray(300, '[') + QByteArray(300, ']') << false
+                                         << "1 page could not be read. It is shown blank in its place.";
+        QTest::newRow("content streams without a slash") << QByteArray("[]") << true << QString();
+    }
+
+    void lockedFileIsReadOnceUnlocked() {
+        QFETCH(QByteArray, junk);
+        QFETCH(bool, slashLost);
+        QFETCH(QString, alert);
+        ShellFixture shell;
+        auto content = [](const QByteArray& words) {
+            const QByteArray ops = "BT /F1 14 Tf 20 150 Td (" + words + ") Tj ET";
+            return "<< /Length " + QByteArray::number(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
+        };
+        auto page = [](int contents, const QByteArray& extra) {
+            return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 << /Type "
+                   "/Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> /Contents " +
+                   QByteArray::number(contents) + " 0 R" + extra + " >>";
+        };
+        const QString plain = shell.write(
+            "plain.pdf",
+            fixtures::assemblePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                   "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>", page(6, {}),
+                                   page(7, " /Junk " + junk), page(8, {}), content("Page one"),
+                                   content("Page two"), content("Page three")}));
+        const QString encrypted = shell.dir.path() + "/Locked.pdf";
+        QCOMPARE(QProcess::execute("qpdf", {"--object-streams=disable", "--encrypt", "pw", "pw", "128",
+                                            "--use-aes=y", "--", plain, encrypted}),
+                 0);
+        if (slashLost) {
+            QFile file(encrypted);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            QCOMPARE(bytes.count("<< /Length "), 3);
+            bytes.replace("<< /Length ", "<<  Length "); // the same width
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        }
+        app::DocumentWindow* window = openAndWait(shell, encrypted);
+        QVERIFY(window);
+        const std::shared_ptr<pdf::Document> pdf = window->document().pdfDocument();
+        QVERIFY(pdf->isLocked());
+        auto* unlock = window->findChild<ui::UnlockDocumentView*>();
+        QVERIFY(unlock);
+        auto* password = unlock->findChild<QLineEdit*>();
+        QVERIFY(password);
+        password->setText("pw");
+        QTest::keyClick(password, Qt::Key_Return);
+        QVERIFY(!pdf->isLocked());
+        if (alert.isEmpty()) {
+            const QStringList words{"Page one", "Page two", "Page three"};
+            for (int i = 0; i < 3; ++i)
+                QTRY_VERIFY(pdf->pageText(i).value().contains(words[i]));
+            QVERIFY(visibleAlerts().isEmpty());
+        } else {
+            QTRY_COMPARE(visibleAlerts().size(), 1);
+            QCOMPARE(visibleAlerts().first()->informativeText(), alert);
+        }
+        QCOMPARE(pdf->pageCount(), 3);
     }
 
     // Pages too large to draw (forms that each draw the next ten times, ten deep) are shown blank, and the

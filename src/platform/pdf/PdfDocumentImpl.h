@@ -264,9 +264,17 @@ Status readEveryPage(const Access& a);
 // Sets the /Length of each stream of the file whose data does not end where its /Length says (a length that
 // is no number, or one a few bytes long or short) to where its "endstream" stands in `file`, the bytes the
 // document was read from, so that writing the document takes the data other readers show
-// (PdfStreamLengths.cpp). Returns whether the data of any stream did not end where its /Length says.
+// (PdfStreamLengths.cpp); a stream MuPDF cannot parse is read as `readStreamOthersRead` reads it. Returns
+// whether the data of any stream did not end where its /Length says, or any was read so.
 // `mapping`, when `file` is a view of it, gets back the pages read as the pass goes on.
 bool mendStreamLengths(fz_context* ctx, pdf_document* doc, const QByteArray& file, const MappedFile* mapping);
+
+// Reads stream `number`, which MuPDF cannot parse, as other readers do where only its dictionary stops MuPDF:
+// what stands there where a key should and is no name (a key that lost its slash, with its value) is left
+// out, and its length is set to where its "endstream" stands in `file`, the bytes the document was read from.
+// The stream then stands in the document under its number, its data where the file holds it, and is shown
+// and written as it is. Returns whether it was read so (PdfStreamLengths.cpp).
+bool readStreamOthersRead(fz_context* ctx, pdf_document* doc, const QByteArray& file, int number);
 
 // `file` with the /Length of each stream that no reader can take at its word (a number beyond 64 bits,
 // negative, or reaching past the end of the file) set to where its "endstream" stands: zero-padded in the

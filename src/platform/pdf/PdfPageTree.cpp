@@ -508,8 +508,9 @@ pdf_obj* neighbourMediaBox(fz_context* ctx, const std::vector<Leaf>& leaves, std
 
 // Follows what the objects in `pending` (each kept, and given back here) reach, but for those in `seen`,
 // which it adds to: an object whose cross-reference entry was flipped to free while the file holds it is
-// pointed back at its bytes. The objects it parsed that are no node of the page tree go into `parsed`, where
-// given. Returns whether any object was found.
+// pointed back at its bytes, and a stream whose dictionary MuPDF cannot parse is read as other readers read
+// it. The objects it parsed that are no node of the page tree go into `parsed`, where given. Returns whether
+// any object was found or read so.
 bool restoreFreedReachedFrom(fz_context* ctx, pdf_document* doc, const QByteArray& file,
                              std::vector<pdf_obj*>& pending, ObjectSet& seen, std::vector<int>* parsed) {
     auto push = [&](pdf_obj* obj) { pending.push_back(pdf_keep_obj(ctx, obj)); };
@@ -518,6 +519,7 @@ bool restoreFreedReachedFrom(fz_context* ctx, pdf_document* doc, const QByteArra
         pdf_obj* const held = pending.back();
         pdf_obj* obj = held;
         pending.pop_back();
+        int unparsed = 0; // the number of an object of the file that MuPDF cannot parse
         guarded(ctx, [&] {
             if (pdf_is_indirect(ctx, obj)) {
                 const int number = pdf_to_num(ctx, obj);
@@ -539,6 +541,10 @@ bool restoreFreedReachedFrom(fz_context* ctx, pdf_document* doc, const QByteArra
                     found = true;
                 }
                 obj = pdf_resolve_indirect(ctx, obj);
+                if (!obj && pdf_get_xref_entry_no_null(ctx, doc, number)->type == 'n') {
+                    unparsed = number;
+                    return;
+                }
                 if (parsed && !pdf_dict_get(ctx, obj, PDF_NAME(Kids)) &&
                     !pdf_name_eq(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Type)), PDF_NAME(Pages)))
                     parsed->push_back(number);
@@ -560,6 +566,12 @@ bool restoreFreedReachedFrom(fz_context* ctx, pdf_document* doc, const QByteArra
                 }
             }
         });
+        // Read, it is followed again for what it reaches.
+        if (unparsed > 0 && readStreamOthersRead(ctx, doc, file, unparsed)) {
+            found = true;
+            seen.erase(unparsed);
+            push(held);
+        }
         pdf_drop_obj(ctx, held);
     }
     return found;
@@ -569,9 +581,11 @@ bool restoreFreedReachedFrom(fz_context* ctx, pdf_document* doc, const QByteArra
 // and their files, pictures, forms and what those draw with) whose cross-reference entries were flipped to
 // free: MuPDF takes them for nothing, shows the page blank or in a stand-in font and writes them as null,
 // while other readers find them by their headers in the bytes, as this does, pointing the entries back at
-// them. Returns whether any was found. In a document of many objects, each page and what it reaches first
-// are given back once looked at, where the file gives them again as they were: a page at a time is held
-// parsed, not all of them; the nodes of the tree, which `leaves` refer to, stay.
+// them; and streams among them whose dictionary MuPDF cannot parse, which it shows and writes as nothing
+// while other readers read them, read as those do. Returns whether any was found or read so. In a document of
+// many objects, each page and what it reaches first are given back once looked at, where the file gives them
+// again as they were: a page at a time is held parsed, not all of them; the nodes of the tree, which `leaves`
+// refer to, stay.
 bool restoreFreedObjects(fz_context* ctx, pdf_document* doc, const QByteArray& file,
                          const std::vector<Leaf>& leaves) {
     int objects = 0;

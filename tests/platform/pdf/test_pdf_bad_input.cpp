@@ -1,5 +1,6 @@
 // Bad files give clear errors, never a crash or a hang: empty, not a PDF, truncated, broken
 // cross-reference, and a few hundred random mutations of a good file.
+#include "OpenedFixtures.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 
@@ -238,6 +239,24 @@ private slots:
         const auto text = copy->pageText(0);
         QVERIFY2(text.ok(), why(text).constData());
         QVERIFY2(text.value().contains("Alpha Beta Gamma"), qPrintable(text.value()));
+    }
+
+    // A stream that no page draws with (a note's appearance) whose dictionary lost the slash of a key, which
+    // MuPDF cannot parse and other readers read without that entry: a save after an edit writes its data, not
+    // nothing.
+    void aStreamWhoseDictionaryLostASlashIsSavedWhole() {
+        const QByteArray drawing = "0 0 1 rg 0 0 80 80 re f";
+        const QByteArray bytes = fixtures::assemblePdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Annots [5 0 R] >>",
+             content("Alpha"), "<< /Type /Annot /Subtype /Square /Rect [10 10 90 90] /AP << /N 6 0 R >> >>",
+             "<< /Type /XObject /Subtype /Form /BBox [0 0 80 80] Length " +
+                 QByteArray::number(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream"});
+        auto d = Document::open(bytes).value();
+        QVERIFY(fixtures::addSquare(*d, 0));
+        auto saved = d->save();
+        QVERIFY2(saved.ok(), why(saved).constData());
+        QVERIFY(fixtures::searchable(saved.value()).contains(drawing));
     }
 
     // A form field that is its own parent must not make copying its page loop.

@@ -14,11 +14,16 @@ using namespace zepla::pdf;
 
 namespace {
 
+const QStringList kRc4Of40{"40"};
 const QStringList kRc4{"128", "--use-aes=n"};
 const QStringList kAes128{"128", "--use-aes=y"};
 const QStringList kAes256{"256"};
 
 enum Outcome { Saves, NotSavedOver, ReadOnly, Refused };
+
+// How a stream's dictionary lost the slash of its /Length: after its /Filter, before it, or in a dictionary
+// that has no filter.
+enum DamagedDictionary { LengthAfterFilter, LengthFirst, Unfiltered };
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -51,17 +56,22 @@ class TestPdfProtection : public QObject {
         return writeTestBytes(m_dir.filePath(QStringLiteral("f%1.pdf").arg(++m_files)), bytes);
     }
 
+    // `plain` as qpdf writes it with `options`.
+    QByteArray byQpdf(const QByteArray& plain, const QStringList& options) {
+        const QString out = m_dir.filePath(QStringLiteral("e%1.pdf").arg(++m_files));
+        const ToolRun run =
+            runTool("qpdf", QStringList{"--allow-weak-crypto"} + options + QStringList{write(plain), out});
+        if (run.exitCode != 0)
+            qFatal("qpdf could not write the file");
+        return readFile(out);
+    }
+
     // `plain` encrypted by qpdf with the user password "pw" and the owner password "owner".
     QByteArray encrypted(const QByteArray& plain, const QStringList& method, bool objectStreams = false) {
-        const QString out = m_dir.filePath(QStringLiteral("e%1.pdf").arg(++m_files));
-        const ToolRun run = runTool(
-            "qpdf", QStringList{"--allow-weak-crypto",
-                                objectStreams ? "--object-streams=generate" : "--object-streams=disable",
-                                "--encrypt", "pw", "owner"} +
-                        method + QStringList{"--", write(plain), out});
-        if (run.exitCode != 0)
-            qFatal("qpdf could not encrypt");
-        return readFile(out);
+        return byQpdf(plain,
+                      QStringList{objectStreams ? "--object-streams=generate" : "--object-streams=disable",
+                                  "--encrypt", "pw", "owner"} +
+                          method + QStringList{"--"});
     }
 
     // Where the object of the content stream of page `page` (counted from 1) of the encrypted `bytes`
@@ -456,40 +466,90 @@ private slots:
         QVERIFY(d->verifyCopy(qpdf({"--decrypt"}), none).ok());
     }
 
-    // A content stream whose dictionary MuPDF cannot parse (its /Length lost its slash) while qpdf and
-    // poppler read the page: writing it would leave the page empty. Whichever page it is, a save and an
-    // unprotected copy are refused naming it, and a refused save leaves the document as it was read, so the
-    // next one is refused too.
-    void contentOnlyOtherReadersReadIsNeverWrittenEmpty_data() {
-        QTest::addColumn<QStringList>("method");
+    // A content stream whose dictionary MuPDF cannot parse (its /Length lost its slash: after its /Filter,
+    // before it, or alone) while qpdf and poppler read the page, with the cross-reference right, on the
+    // first, a middle or the last page, plain and under every cipher: the page is read as they read it once
+    // every page is read, with nothing to announce, and the user's drawing on it saves. The copy, kept
+    // protected, unprotected or protected anew, shows every page's words to poppler and MuPDF, and qpdf
+    // checks it and finds the drawing on the page.
+    void streamDictionaryOnlyOtherReadersParseIsRead_data() {
+        QTest::addColumn<QStringList>("method"); // empty for a plain file
         QTest::addColumn<int>("page");
-        const std::pair<const char*, QStringList> methods[] = {
-            {"RC4-128", kRc4}, {"AES-128", kAes128}, {"AES-256", kAes256}};
+        QTest::addColumn<int>("form");
+        const std::pair<const char*, QStringList> methods[] = {{"plain", {}},
+                                                               {"RC4-40", kRc4Of40},
+                                                               {"RC4-128", kRc4},
+                                                               {"AES-128", kAes128},
+                                                               {"AES-256", kAes256}};
         for (const auto& [name, method] : methods)
-            for (int page : {1, 3})
-                QTest::addRow("%s, page %d", name, page) << method << page;
+            for (int page : {1, 2, 4})
+                QTest::addRow("%s, page %d", name, page) << method << page << int(LengthAfterFilter);
+        for (const auto& [name, method] : {methods[0], methods[3]}) {
+            QTest::addRow("%s, length first", name) << method << 2 << int(LengthFirst);
+            QTest::addRow("%s, unfiltered", name) << method << 2 << int(Unfiltered);
+        }
     }
 
-    void contentOnlyOtherReadersReadIsNeverWrittenEmpty() {
+    void streamDictionaryOnlyOtherReadersParseIsRead() {
         QFETCH(QStringList, method);
         QFETCH(int, page);
-        QByteArray bytes = encrypted(fixtures::makeTextPdf(4, "guarded"), method);
+        QFETCH(int, form);
+        QStringList options{"--object-streams=disable"};
+        if (form == Unfiltered)
+            options << "--compress-streams=n";
+        if (!method.isEmpty())
+            options << QStringList{"--encrypt", "pw", "owner"} + method + QStringList{"--"};
+        QByteArray bytes = byQpdf(fixtures::makeTextPdf(4, "guarded"), options);
         const qsizetype object = contentObjectOf(bytes, page);
         QVERIFY(object > 0);
-        bytes[bytes.indexOf("/Length", object)] = ' '; // same width: every offset stays right
-        const QString path = write(bytes);
-        QVERIFY(runTool("pdftotext",
-                        {"-upw", "pw", "-f", QString::number(page), "-l", QString::number(page), path, "-"})
-                    .out.contains("guarded"));
+        // The dictionary rewritten in its own room: every offset stays right.
+        const qsizetype open = bytes.indexOf("<<", object), close = bytes.indexOf(">>", open) + 2;
+        const QByteArray dictionary = bytes.mid(open, close - open);
+        const QByteArray length = QRegularExpression("/Length \\d+").match(dictionary).captured(0).toUtf8();
+        QVERIFY(!length.isEmpty());
+        QCOMPARE(dictionary.contains("/Filter"), form != Unfiltered);
+        const QByteArray lost = length.mid(1);
+        const QByteArray damaged = (form == LengthFirst         ? "<< " + lost + " /Filter /FlateDecode"
+                                    : form == LengthAfterFilter ? "<< /Filter /FlateDecode " + lost
+                                                                : "<< " + lost)
+                                       .leftJustified(dictionary.size() - 2) +
+                                   ">>";
+        QCOMPARE(damaged.size(), dictionary.size());
+        bytes.replace(open, dictionary.size(), damaged);
+        // poppler reads the page, MuPDF alone reads nothing of it.
+        const QByteArray words = "Page " + QByteArray::number(page) + " guarded";
+        const QString damagedPath = write(bytes);
+        QVERIFY(runTool("pdftotext", {"-upw", "pw", damagedPath, "-"}).out.contains(words));
+        const ToolRun mutool = runTool("mutool", {"draw", "-p", "pw", "-F", "txt", "-o", "-", damagedPath});
+        QVERIFY(mutool.exitCode == 0 && !mutool.out.contains(words));
 
         auto d = Document::open(bytes).value();
         QVERIFY(d->authenticate("pw"));
-        const QString lost = QStringLiteral("The content of page %1 is lost in the saved copy.").arg(page);
-        for (const SaveOptions& options :
-             {SaveOptions{}, SaveOptions{SaveOptions::Encryption::None}, SaveOptions{}}) {
+        QCOMPARE(d->unreadablePageCount(), 0);
+        QVERIFY(d->pageText(page - 1).value().contains(words));
+        QVERIFY(fixtures::addSquare(*d, page - 1));
+        for (const SaveOptions& options : {SaveOptions{}, SaveOptions{SaveOptions::Encryption::None},
+                                           SaveOptions{SaveOptions::Encryption::Aes256, "pw", "pw"}}) {
             const auto saved = d->save(options);
-            QVERIFY(!saved.ok());
-            QCOMPARE(saved.error().message, lost);
+            QVERIFY2(saved.ok(), qPrintable(problem(saved)));
+            const QString copy = write(saved.value());
+            const ToolRun check = runTool("qpdf", {"--check", "--password=pw", copy});
+            QVERIFY2(check.exitCode == 0, check.out.constData());
+            if (options.encryption == SaveOptions::Encryption::Keep)
+                QCOMPARE(encryptionOf(saved.value()), encryptionOf(bytes));
+            const QByteArray poppler = runTool("pdftotext", {"-upw", "pw", copy, "-"}).out;
+            const QByteArray mupdf =
+                runTool("mutool", {"draw", "-p", "pw", "-F", "txt", "-o", "-", copy}).out;
+            for (int p = 1; p <= 4; ++p) {
+                const QByteArray shown = "Page " + QByteArray::number(p) + " guarded";
+                QVERIFY2(poppler.contains(shown) && mupdf.contains(shown), shown.constData());
+            }
+            const QRegularExpressionMatch pageObject =
+                QRegularExpression(QStringLiteral("page %1: (\\d+) 0 R").arg(page))
+                    .match(runTool("qpdf", {"--password=pw", "--show-pages", copy}).out);
+            QVERIFY(pageObject.hasMatch());
+            QVERIFY(runTool("qpdf", {"--password=pw", "--show-object=" + pageObject.captured(1), copy})
+                        .out.contains("/Annots"));
         }
     }
 
