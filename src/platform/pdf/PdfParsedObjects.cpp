@@ -24,19 +24,31 @@ void drop(fz_context* ctx, pdf_xref_entry& entry) {
     }
 }
 
+// The number of the encryption dictionary's object, 0 when the file has none of its own. Its strings are
+// not encrypted: parsed again once the document decrypts what it reads, they would be decrypted all the same,
+// its passwords' hashes made garbage for every copy written after. It is kept parsed.
+int encryptionObject(fz_context* ctx, pdf_document* doc) {
+    int number = 0;
+    guarded(ctx,
+            [&] { number = pdf_to_num(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt))); });
+    return number;
+}
+
 } // namespace
 
 void dropParsedObjects(fz_context* ctx, pdf_document* doc) {
     if (localObjectsInForce(doc))
         return;
+    const int kept = encryptionObject(ctx, doc);
     for (int s = doc->num_incremental_sections; s < doc->num_xref_sections; ++s)
         for (pdf_xref_subsec* sub = doc->xref_sections[s].subsec; sub; sub = sub->next)
             for (int i = 0; i < sub->len; ++i)
-                drop(ctx, sub->table[i]);
+                if (sub->start + i != kept)
+                    drop(ctx, sub->table[i]);
 }
 
 void dropParsedObject(fz_context* ctx, pdf_document* doc, int number) {
-    if (localObjectsInForce(doc))
+    if (localObjectsInForce(doc) || number == encryptionObject(ctx, doc))
         return;
     pdf_xref_entry* entry = nullptr;
     guarded(ctx, [&] { entry = pdf_get_xref_entry_no_null(ctx, doc, number); });

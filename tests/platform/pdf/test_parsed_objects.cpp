@@ -1,12 +1,14 @@
 // The objects MuPDF parsed for a document are given back where nobody holds them and the file gives them again
 // as they were, and a save walks what the trailer reaches ahead of the write: a save of a large file never
 // holds all of its objects parsed. The test links MuPDF itself to look at what the document holds.
+#include "ExternalTool.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocumentImpl.h"
 #include "pdf/PdfPageWalk.h"
 #include "pdf/PdfParsedObjects.h"
 #include "pdf/PdfReachedObjects.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zepla::pdf;
@@ -179,6 +181,39 @@ private slots:
 
     // A document of many objects: the save parses them a stretch at a time and gives them back, and its copy
     // is whole, with the change made before it.
+    // The encryption dictionary is never given back: parsed again in a document that decrypts what it reads,
+    // its password hashes would be decrypted too, and no copy would open with the password.
+    void theEncryptionDictionaryStaysParsed() {
+        // qpdf's AES-128 file keeps the dictionary an object of its own.
+        QTemporaryDir dir;
+        const QString in = writeTestBytes(dir.filePath("plain.pdf"), fixtures::makeTextPdf(2, "Secret"));
+        const QString out = dir.filePath("locked.pdf");
+        const ToolRun run = runTool("qpdf", {"--encrypt", "pw", "owner", "128", "--use-aes=y", "--", in, out});
+        QVERIFY2(run.exitCode == 0, run.report.constData());
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto document = Document::open(file.readAll()).value();
+        QVERIFY(document->authenticate("pw"));
+        {
+            const Access a(*document);
+            pdf_obj* encrypt = nullptr;
+            guarded(a.ctx,
+                    [&] { encrypt = pdf_dict_get(a.ctx, pdf_trailer(a.ctx, a.doc()), PDF_NAME(Encrypt)); });
+            QVERIFY(pdf_is_indirect(a.ctx, encrypt));
+            const int number = pdf_to_num(a.ctx, encrypt);
+            pdf_drop_obj(a.ctx, loaded(a, number));
+            dropParsedObject(a.ctx, a.doc(), number);
+            dropParsedObjects(a.ctx, a.doc());
+            QVERIFY(entryOf(a, number)->obj);
+        }
+        QVERIFY(document->setInfoValue(QStringLiteral("Title"), QStringLiteral("Kept")));
+        const auto copy = document->save();
+        QVERIFY2(copy.ok(), copy.ok() ? "" : qPrintable(copy.error().message));
+        auto reopened = Document::open(copy.value()).value();
+        QVERIFY(reopened->authenticate("pw"));
+        QVERIFY(reopened->pageText(1).value().contains("Secret"));
+    }
+
     void aSaveOfManyObjectsGivesBackWhatItParsed() {
         constexpr int pages = 100000;
         auto document = Document::open(manyPages(pages)).value();
