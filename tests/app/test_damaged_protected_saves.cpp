@@ -174,16 +174,18 @@ private slots:
     }
 
     // A file protected by an owner password alone opens without asking for one. Where only the save finds
-    // its protection damaged, the alert's way out, the page tools' unprotected copy, is open to the user, and
-    // that copy holds every page.
+    // its protection damaged (its end cut off with the cross-reference stream that placed what its object
+    // streams hold), the alert's way out, the page tools' unprotected copy, is open to the user, and that
+    // copy holds every page.
     void ownerPasswordOnlyOpensTheWayTheAlertNames() {
         ShellFixture shell;
         const QString plain = shell.write("plain.pdf", fixtures::makeTextPdf(kPages, "guarded"));
         const QString good = shell.dir.filePath("good.pdf");
-        QCOMPARE(
-            runTool("qpdf", {"--encrypt", "", "owner", "128", "--use-aes=y", "--", plain, good}).exitCode, 0);
-        const QString path =
-            shell.write("Damaged.pdf", readAll(good).replace("/Encrypt", "/Encrypt 1 0 R /X"));
+        QCOMPARE(runTool("qpdf", {"--object-streams=generate", "--encrypt", "", "owner", "128", "--use-aes=y",
+                                  "--", plain, good})
+                     .exitCode,
+                 0);
+        const QString path = shell.write("Damaged.pdf", readAll(good).chopped(30));
 
         app::DocumentWindow* window = openAndWait(shell, path);
         QVERIFY(window);

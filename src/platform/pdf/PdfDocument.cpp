@@ -172,12 +172,12 @@ QByteArray readableByQpdf(const QByteArray& bytes) {
 // password no longer opens, and may miss objects kept in encrypted object streams. Once the password is
 // known, qpdf rebuilds the file with its encryption, and the document is read from the sound copy instead.
 // Pages were not reachable while the document was locked, so no page handle names an object of the replaced
-// file.
-void rebuildDamagedEncryptedFile(const Access& a) {
+// file. Whether the document was replaced.
+bool rebuildDamagedEncryptedFile(const Access& a) {
     const QByteArray read = a.impl().fileBytes;
     const QByteArray pointedRight = withStartxrefFound(read);
     if (pointedRight.isEmpty() && !pdf_was_repaired(a.ctx, a.doc()))
-        return;
+        return false;
     // qpdf reads a file whose startxref merely points astray as it was written, object streams and all; a
     // file it has to recover loses what its object streams hold, and a trailer kept only in a damaged
     // cross-reference stream is not found at all, so it is given one.
@@ -197,6 +197,10 @@ void rebuildDamagedEncryptedFile(const Access& a) {
             guarded(a.ctx, [&] {
                 level = pdf_authenticate_password(a.ctx, sound.doc, a.impl().password.constData());
             });
+        // A file that opens without a password (it has an owner password alone) is rebuilt the same, as long
+        // as the copy keeps its encryption.
+        else if (sound.status && sound.doc && sound.doc->crypt && a.impl().password.isEmpty())
+            level = a.impl().authLevel;
         if (level && repairPageTree(a.ctx, sound.doc, sound.bytes, TreeCheck::CountsAndKids, nullptr))
             guarded(a.ctx, [&] { soundPages = pdf_count_pages(a.ctx, sound.doc); });
         if (!level || pdf_was_repaired(a.ctx, sound.doc) || soundPages < std::max(pages, 1)) {
@@ -207,8 +211,22 @@ void rebuildDamagedEncryptedFile(const Access& a) {
         a.impl().doc = sound.doc;
         a.impl().fileBytes = sound.bytes;
         a.impl().authLevel = level;
-        return;
+        return true;
     }
+    return false;
+}
+
+// What is done once the file's key is known, when its password is given or when it needs none: a damaged
+// file is read from qpdf's rebuild of it, and the page tree made trustworthy as it is for unencrypted files.
+void readWithKnownKey(const Access& a) {
+    if (rebuildDamagedEncryptedFile(a)) {
+        a.impl().unreadablePages.clear();
+        a.impl().contentDamaged = hasUndecodableContent(a.ctx, a.doc());
+    }
+    bool rebuilt = false;
+    repairPageTree(a.ctx, a.doc(), a.impl().fileBytes, TreeCheck::CountsAndKids, &a.impl().unreadablePages,
+                   &rebuilt);
+    a.impl().readingMended = a.impl().readingMended || rebuilt;
 }
 
 } // namespace
@@ -523,6 +541,12 @@ Result<std::shared_ptr<Document>> openShared(const QByteArray& bytes,
                                              std::shared_ptr<const MappedFile> mapping) {
     if (bytes.isEmpty())
         return Error{Error::Kind::Damaged, QStringLiteral("The file is empty.")};
+    // MuPDF takes the cross-reference stream that a startxref pointing inside an object's number names for
+    // the object of the number it reads there ("3 0 obj" within "13 0 obj"), without repairing the file, and
+    // that object (the page tree, a page) is lost behind it. The file is read with its startxref set right.
+    if (startxrefSplitsANumber(bytes))
+        if (const QByteArray mended = withStartxrefFound(bytes); !mended.isEmpty())
+            return openShared(mended, nullptr);
     fz_context* ctx = threadContext();
     Opened opened = openBytes(ctx, bytes, mapping.get());
     // A cut tail can end inside an object that repair then refuses as a whole: the file without that
@@ -586,7 +610,13 @@ Result<std::shared_ptr<Document>> openShared(const QByteArray& bytes,
     impl->readingMended = opened.treeRebuilt;
     impl->fileBytes = opened.bytes;
     impl->mapping = std::move(mapping);
-    return Document::adopt(std::move(impl));
+    std::shared_ptr<Document> document = Document::adopt(std::move(impl));
+    // An encrypted file that needs no password (it has an owner password alone) is never unlocked: one that
+    // MuPDF repaired is read now as one unlocked with its password would be.
+    if (!opened.needsPassword && !opened.attachmentsEncrypted && !protectionDamaged && opened.doc->crypt &&
+        pdf_was_repaired(ctx, opened.doc))
+        readWithKnownKey(Access(*document));
+    return document;
 }
 
 } // namespace
@@ -677,12 +707,7 @@ bool Document::authenticate(const QString& password) {
             pdf_repair_obj_stms(a.ctx, a.doc());
             pdf_repair_trailer(a.ctx, a.doc());
         });
-    rebuildDamagedEncryptedFile(a);
-    // The tree could not be read before: it is made trustworthy now, as it is for files without a password.
-    bool rebuilt = false;
-    repairPageTree(a.ctx, a.doc(), a.impl().fileBytes, TreeCheck::CountsAndKids, &a.impl().unreadablePages,
-                   &rebuilt);
-    a.impl().readingMended = a.impl().readingMended || rebuilt;
+    readWithKnownKey(a);
     return true;
 }
 

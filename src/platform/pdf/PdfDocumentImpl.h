@@ -343,5 +343,7 @@ std::optional<LostProtection> findLostProtection(const QByteArray& bytes);
 // The bytes with the last "startxref" pointing at the last cross-reference section (a table or a stream),
 // when it pointed elsewhere; empty when there is nothing to mend.
 QByteArray withStartxrefFound(const QByteArray& bytes);
+// Whether the last "startxref" points inside the number of an object: at "3 0 obj" within "13 0 obj", say.
+bool startxrefSplitsANumber(const QByteArray& bytes);
 
 } // namespace zepla::pdf

@@ -191,6 +191,22 @@ QByteArray withStartxrefFound(const QByteArray& bytes) {
     return fixed.replace(number, end - number, QByteArray::number(section));
 }
 
+bool startxrefSplitsANumber(const QByteArray& bytes) {
+    // Where MuPDF looks for it: the end of a file that lost it is not searched whole.
+    const QByteArray tail = bytes.right(1024);
+    const qsizetype found = tail.lastIndexOf("startxref");
+    if (found < 0)
+        return false;
+    const qsizetype number = skipSpace(tail, found + 9);
+    qsizetype end = number;
+    while (end < tail.size() && std::isdigit(static_cast<unsigned char>(tail[end])))
+        ++end;
+    const qint64 offset = tail.mid(number, end - number).toLongLong();
+    return offset > 0 && offset < bytes.size() &&
+           std::isdigit(static_cast<unsigned char>(bytes[offset - 1])) &&
+           std::isdigit(static_cast<unsigned char>(bytes[offset]));
+}
+
 std::optional<LostProtection> findLostProtection(const QByteArray& bytes) {
     const qsizetype handler = lastKeyWithName(bytes, "/Filter", "/Standard");
     if (handler < 0)

@@ -1,5 +1,6 @@
 // Bad files give clear errors, never a crash or a hang: empty, not a PDF, truncated, broken
 // cross-reference, and a few hundred random mutations of a good file.
+#include "ExternalTool.h"
 #include "OpenedFixtures.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
@@ -99,6 +100,59 @@ private slots:
         QVERIFY(d->pageCount() >= 1);
         QVERIFY(d->pageText(0).value().contains("Page 1"));
         QVERIFY(!d->render(0, 0.5).value().isNull());
+    }
+
+    // A startxref pointing into the number of the cross-reference stream's object ("3 0 obj" within
+    // "13 0 obj") names another object, which that stream would then stand in for: the catalog, the page
+    // tree, a page or the object stream holding them, as the file's length has it. poppler reads every page;
+    // so does the document, and its copy keeps them.
+    void startxrefInsideAnObjectNumberLosesNothing_data() {
+        QTest::addColumn<int>("pages");
+        for (int pages : {3, 4, 5, 6})
+            QTest::addRow("%d pages", pages) << pages;
+    }
+
+    void startxrefInsideAnObjectNumberLosesNothing() {
+        QFETCH(int, pages);
+        QTemporaryDir dir;
+        const QString plain = writeTestBytes(dir.filePath("plain.pdf"), fixtures::makeTextPdf(pages, "kept"));
+        const QString packed = dir.filePath("packed.pdf");
+        const ToolRun pack = runTool("qpdf", {"--object-streams=generate", plain, packed});
+        QVERIFY2(pack.exitCode == 0, pack.report.constData());
+        QFile file(packed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        const qsizetype at = bytes.lastIndexOf("startxref\n") + 10;
+        const qsizetype end = bytes.indexOf('\n', at);
+        const qsizetype section = bytes.mid(at, end - at).toLongLong();
+        QVERIFY2(std::isdigit(static_cast<unsigned char>(bytes[section + 1])),
+                 "the stream's number has one digit");
+        bytes.replace(at, end - at, QByteArray::number(section + 1));
+        auto words = [&](const QString& path) {
+            const ToolRun text = runTool("pdftotext", {path, "-"});
+            // One part a page, and what follows the last.
+            const QList<QByteArray> shown = text.out.split('\f');
+            for (int i = 0; i < pages; ++i)
+                if (shown.size() != pages + 1 ||
+                    !shown[i].contains("Page " + QByteArray::number(i + 1) + " kept"))
+                    return QByteArray("poppler's page " + QByteArray::number(i + 1) + " of " +
+                                      QByteArray::number(shown.size() - 1) + ":\n" + text.report);
+            return QByteArray();
+        };
+        const QByteArray damagedRead = words(writeTestBytes(dir.filePath("damaged.pdf"), bytes));
+        QVERIFY2(damagedRead.isEmpty(), damagedRead.constData());
+
+        auto d = Document::open(bytes).value();
+        QCOMPARE(d->pageCount(), pages);
+        for (int i = 0; i < pages; ++i)
+            QVERIFY(d->pageText(i).value().contains("Page " + QString::number(i + 1) + " kept"));
+        auto saved = d->save();
+        QVERIFY2(saved.ok(), why(saved).constData());
+        const QString copy = writeTestBytes(dir.filePath("copy.pdf"), saved.value());
+        const ToolRun check = runTool("qpdf", {"--check", copy});
+        QVERIFY2(check.exitCode == 0, check.report.constData());
+        const QByteArray copyRead = words(copy);
+        QVERIFY2(copyRead.isEmpty(), copyRead.constData());
     }
 
     // Page trees that lie are read for the pages that really exist, as other readers show them (a page listed

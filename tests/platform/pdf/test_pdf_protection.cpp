@@ -66,11 +66,13 @@ class TestPdfProtection : public QObject {
         return readFile(out);
     }
 
-    // `plain` encrypted by qpdf with the user password "pw" and the owner password "owner".
-    QByteArray encrypted(const QByteArray& plain, const QStringList& method, bool objectStreams = false) {
+    // `plain` encrypted by qpdf with the user password `user` ("pw" unless said) and the owner password
+    // "owner".
+    QByteArray encrypted(const QByteArray& plain, const QStringList& method, bool objectStreams = false,
+                         const QString& user = QStringLiteral("pw")) {
         return byQpdf(plain,
                       QStringList{objectStreams ? "--object-streams=generate" : "--object-streams=disable",
-                                  "--encrypt", "pw", "owner"} +
+                                  "--encrypt", user, "owner"} +
                           method + QStringList{"--"});
     }
 
@@ -117,19 +119,26 @@ class TestPdfProtection : public QObject {
         return QString::fromUtf8(shown).split('\n').filter(QRegularExpression("^[RP] = |method"));
     }
 
-    // A saved copy as other readers see it: qpdf checks it with the password and names the same encryption
-    // method as the original, and every page has its text.
-    void expectSavedWhole(const QByteArray& saved, const QByteArray& original, int pages,
-                          const QString& word) {
+    // A saved copy as other readers see it: qpdf checks it with the password `user` and names the same
+    // encryption method as the original, and every page has its text, as poppler and the document read it.
+    void expectSavedWhole(const QByteArray& saved, const QByteArray& original, int pages, const QString& word,
+                          const QString& user = QStringLiteral("pw")) {
         const QString path = write(saved);
-        const ToolRun check = runTool("qpdf", {"--check", "--password=pw", path});
+        const ToolRun check = runTool("qpdf", {"--check", "--password=" + user, path});
         QVERIFY2(check.exitCode == 0, check.out.constData());
         const QStringList method = encryptionOf(original);
         QVERIFY(!method.isEmpty());
         QCOMPARE(encryptionOf(saved), method);
+        const ToolRun text = runTool("pdftotext", {"-upw", user, path, "-"});
+        QVERIFY2(text.exitCode == 0, text.report.constData());
+        const QList<QByteArray> shown = text.out.split('\f'); // one part a page, and what follows the last
+        QCOMPARE(shown.size(), pages + 1);
+        for (int i = 0; i < pages; ++i)
+            QVERIFY2(shown[i].contains(word.toUtf8()),
+                     qPrintable(QStringLiteral("poppler's page %1").arg(i + 1)));
         auto reopened = Document::open(saved).value();
-        QVERIFY(reopened->isLocked());
-        QVERIFY(reopened->authenticate("pw"));
+        QCOMPARE(reopened->isLocked(), !user.isEmpty());
+        QVERIFY(reopened->authenticate(user));
         QCOMPARE(reopened->pageCount(), pages);
         for (int i = 0; i < pages; ++i)
             QVERIFY(reopened->pageText(i).value().contains(word));
@@ -251,21 +260,26 @@ private slots:
         expectSavedWhole(saved.value(), good, 3, "guarded");
     }
 
-    // A startxref pointing astray leaves the file readable; saving writes it back whole, with its encryption.
+    // A startxref pointing astray leaves the file readable; saving writes it back whole, with its encryption,
+    // as it was read and after an edit. A file with an owner password alone opens without asking for one.
     void shiftedStartxrefSavesWithItsProtection_data() {
         QTest::addColumn<QStringList>("method");
         QTest::addColumn<bool>("objectStreams");
+        QTest::addColumn<QString>("user"); // the user password
         for (const auto& [name, method] :
              {std::pair{"RC4 128", kRc4}, {"AES 128", kAes128}, {"AES 256", kAes256}})
             for (bool objectStreams : {false, true})
-                QTest::addRow("%s%s", name, objectStreams ? ", object streams" : "")
-                    << method << objectStreams;
+                for (const QString& user : {QStringLiteral("pw"), QString()})
+                    QTest::addRow("%s%s%s", name, objectStreams ? ", object streams" : "",
+                                  user.isEmpty() ? ", owner password alone" : "")
+                        << method << objectStreams << user;
     }
 
     void shiftedStartxrefSavesWithItsProtection() {
         QFETCH(QStringList, method);
         QFETCH(bool, objectStreams);
-        const QByteArray good = encrypted(fixtures::makeTextPdf(3, "guarded"), method, objectStreams);
+        QFETCH(QString, user);
+        const QByteArray good = encrypted(fixtures::makeTextPdf(3, "guarded"), method, objectStreams, user);
         struct Shift {
             const char* name;
             qint64 by;
@@ -280,15 +294,28 @@ private slots:
             auto opened = Document::open(shiftStartxref(good, shift.by, shift.toZero));
             QVERIFY2(opened.ok(), shift.name);
             auto d = opened.value();
-            QVERIFY2(d->isLocked(), shift.name);
-            QVERIFY2(d->authenticate("pw"), shift.name);
-            QCOMPARE(d->pageCount(), 3);
-            QVERIFY(d->removePage(0).ok()); // an edit, kept by the save
+            QVERIFY2(d->isLocked() == !user.isEmpty(), shift.name);
+            QVERIFY2(d->authenticate(user), shift.name);
+            QVERIFY2(d->pageCount() == 3,
+                     qPrintable(QStringLiteral("%1: %2 pages").arg(shift.name).arg(d->pageCount())));
             auto saved = d->save();
             QVERIFY2(saved.ok(), qPrintable(QString(shift.name) + ": " + problem(saved)));
-            expectSavedWhole(saved.value(), good, 2, "guarded");
+            expectSavedWhole(saved.value(), good, 3, "guarded", user);
             if (QTest::currentTestFailed())
                 return;
+            QVERIFY(d->removePage(0).ok()); // edits, kept by the save
+            QVERIFY(fixtures::addSquare(*d, 0));
+            saved = d->save();
+            QVERIFY2(saved.ok(), qPrintable(QString(shift.name) + ": " + problem(saved)));
+            expectSavedWhole(saved.value(), good, 2, "guarded", user);
+            if (QTest::currentTestFailed())
+                return;
+            auto copy = Document::open(saved.value()).value();
+            QVERIFY(copy->authenticate(user));
+            const auto annotations = copy->annotations(0);
+            QVERIFY2(annotations.ok() && annotations.value().size() == 1 &&
+                         annotations.value()[0].subtype == "Square",
+                     shift.name);
         }
     }
 
