@@ -181,6 +181,10 @@ bool mendStreamLength(fz_context* ctx, pdf_document* doc, const QByteArray& file
 struct MendedDictionary {
     QByteArray dictionary;
     qsizetype data = 0;
+    // The number that followed a "Length" left out: the writer's own length of the data, which where it ends
+    // at "endstream" tells where the data ends better than a search can (encrypted data may itself end in a
+    // carriage return, one time in 256).
+    std::optional<std::int64_t> lostLength;
 };
 
 std::optional<MendedDictionary> mendedStreamDictionary(QByteArrayView window, int number, int generation) {
@@ -213,16 +217,21 @@ std::optional<MendedDictionary> mendedStreamDictionary(QByteArrayView window, in
         }
         return first.end;
     };
-    MendedDictionary mended{"<<", 0};
+    MendedDictionary mended{"<<", 0, std::nullopt};
     bool left = false;
+    bool afterLength = false;
     for (raw::Token key = lexer.next(); !(key.kind == raw::Token::Kind::Close && window[key.begin] == '>');
          key = lexer.next()) {
         if (key.kind != raw::Token::Kind::Name) {
             left = true;
+            if (afterLength)
+                mended.lostLength = lexer.integer(key);
+            afterLength = lexer.is(key, "Length");
             if (!valueEnd(key))
                 return std::nullopt;
             continue;
         }
+        afterLength = false;
         const raw::Token value = lexer.next();
         if (value.kind == raw::Token::Kind::Close) // a key without a value, at the end
             return std::nullopt;
@@ -289,7 +298,10 @@ bool readStreamOthersRead(fz_context* ctx, pdf_document* doc, const QByteArray& 
             if (entry->obj || entry->type != 'n')
                 fz_throw(ctx, FZ_ERROR_GENERIC, "object read meanwhile");
             pdf_obj* given = pdf_dict_get(ctx, dictionary, PDF_NAME(Length));
-            length = pdf_is_int(ctx, given) ? pdf_to_int64(ctx, given) : -1;
+            length = pdf_is_int(ctx, given) ? pdf_to_int64(ctx, given)
+                     : mended->lostLength && endsThere(file, start + *mended->lostLength)
+                         ? *mended->lostLength
+                         : -1;
             pdf_set_obj_parent(ctx, dictionary, number);
             entry->obj = pdf_keep_obj(ctx, dictionary);
             entry->num = number;

@@ -23,7 +23,7 @@ enum Outcome { Saves, NotSavedOver, ReadOnly, Refused };
 
 // How a stream's dictionary lost the slash of its /Length: after its /Filter, before it, or in a dictionary
 // that has no filter.
-enum DamagedDictionary { LengthAfterFilter, LengthFirst, Unfiltered };
+enum DamagedDictionary { LengthAfterFilter, LengthFirst, Unfiltered, UnfilteredEndingInReturn };
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -515,6 +515,10 @@ private slots:
             QTest::addRow("%s, length first", name) << method << 2 << int(LengthFirst);
             QTest::addRow("%s, unfiltered", name) << method << 2 << int(Unfiltered);
         }
+        // Data whose own last bytes are an end of line (as encrypted data's are one time in 256): the lost
+        // length, not the search for "endstream", says where it ends.
+        QTest::addRow("plain, data ending in a carriage return")
+            << QStringList{} << 2 << int(UnfilteredEndingInReturn);
     }
 
     void streamDictionaryOnlyOtherReadersParseIsRead() {
@@ -522,7 +526,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(int, form);
         QStringList options{"--object-streams=disable"};
-        if (form == Unfiltered)
+        if (form == Unfiltered || form == UnfilteredEndingInReturn)
             options << "--compress-streams=n";
         if (!method.isEmpty())
             options << QStringList{"--encrypt", "pw", "owner"} + method + QStringList{"--"};
@@ -534,7 +538,8 @@ private slots:
         const QByteArray dictionary = bytes.mid(open, close - open);
         const QByteArray length = QRegularExpression("/Length \\d+").match(dictionary).captured(0).toUtf8();
         QVERIFY(!length.isEmpty());
-        QCOMPARE(dictionary.contains("/Filter"), form != Unfiltered);
+        const bool unfiltered = form == Unfiltered || form == UnfilteredEndingInReturn;
+        QCOMPARE(dictionary.contains("/Filter"), !unfiltered);
         const QByteArray lost = length.mid(1);
         const QByteArray damaged = (form == LengthFirst         ? "<< " + lost + " /Filter /FlateDecode"
                                     : form == LengthAfterFilter ? "<< /Filter /FlateDecode " + lost
@@ -543,6 +548,15 @@ private slots:
                                    ">>";
         QCOMPARE(damaged.size(), dictionary.size());
         bytes.replace(open, dictionary.size(), damaged);
+        QByteArray data;
+        if (form == UnfilteredEndingInReturn) {
+            // qpdf writes "ET" right before "endstream": the two become the data's own end of line.
+            const qsizetype start = bytes.indexOf("stream\n", close) + 7,
+                            end = bytes.indexOf("ETendstream", start);
+            QVERIFY(start > 7 && end > start);
+            bytes.replace(end, 2, "\r\n");
+            data = bytes.mid(start, end + 2 - start);
+        }
         // poppler reads the page, MuPDF alone reads nothing of it.
         const QByteArray words = "Page " + QByteArray::number(page) + " guarded";
         const QString damagedPath = write(bytes);
@@ -571,6 +585,8 @@ private slots:
                 const QByteArray shown = "Page " + QByteArray::number(p) + " guarded";
                 QVERIFY2(poppler.contains(shown) && mupdf.contains(shown), shown.constData());
             }
+            if (!data.isEmpty() && options.encryption != SaveOptions::Encryption::Aes256)
+                QVERIFY(fixtures::searchable(saved.value()).contains(data));
             const QRegularExpressionMatch pageObject =
                 QRegularExpression(QStringLiteral("page %1: (\\d+) 0 R").arg(page))
                     .match(runTool("qpdf", {"--password=pw", "--show-pages", copy}).out);
