@@ -20,9 +20,11 @@ struct Pool {
     std::vector<void*> free;
 };
 
+// Never destroyed: a tile a worker finishes while the process exits gives its buffer back after static
+// destruction has begun, which would push it into a freed list.
 Pool& pool() {
-    static Pool kept;
-    return kept;
+    static Pool* kept = new Pool;
+    return *kept;
 }
 
 // Called when the last image on a buffer goes away, on whatever thread that happens.
