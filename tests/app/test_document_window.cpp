@@ -651,24 +651,9 @@ private slots:
         const pdf::PageBudget budget = pdf::pageBudget();
         const auto restore = qScopeGuard([&] { pdf::setPageBudget(budget); });
         pdf::setPageBudget({64 << 20, std::chrono::seconds(2)}); // met at once by these pages
-        auto stream = [](const QByteArray& dictionary, const QByteArray& data) {
-            return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" +
-                   data + "\nendstream";
-        };
-        const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 5 0 R "
-                                "/Resources << /XObject << /X 6 0 R >> >> >>";
-        QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                  "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, page,
-                                  stream({}, "/X Do")};
-        for (int level = 0; level < 10; ++level)
-            objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200]" +
-                                  (level < 9 ? " /Resources << /XObject << /X " +
-                                                   QByteArray::number(7 + level) + " 0 R >> >>"
-                                             : QByteArray()),
-                              level < 9 ? QByteArray("/X Do ").repeated(10) : "0 0 m 1 1 l S");
         ShellFixture shell;
         app::DocumentWindow* window =
-            openAndWait(shell, shell.write("Forms.pdf", fixtures::assemblePdf(objects)));
+            openAndWait(shell, shell.write("Forms.pdf", fixtures::formsTenDeep(2)));
         QVERIFY(window);
         QTRY_VERIFY_WITH_TIMEOUT(
             visibleAlerts().size() == 1 &&

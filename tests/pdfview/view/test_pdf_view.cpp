@@ -725,26 +725,11 @@ private slots:
         const pdf::PageBudget budget = pdf::pageBudget();
         const auto restore = qScopeGuard([&] { pdf::setPageBudget(budget); });
         pdf::setPageBudget({std::size_t(256) << 20, std::chrono::seconds(1), std::chrono::milliseconds(0)});
-        auto stream = [](const QByteArray& dictionary, const QByteArray& data) {
-            return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" +
-                   data + "\nendstream";
-        };
-        QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R "
-                                  "/Resources << /XObject << /X 5 0 R >> >> >>",
-                                  stream({}, "/X Do")};
-        for (int level = 0; level < 10; ++level)
-            objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200]" +
-                                  (level < 9 ? " /Resources << /XObject << /X " +
-                                                   QByteArray::number(6 + level) + " 0 R >> >>"
-                                             : QByteArray()),
-                              level < 9 ? QByteArray("/X Do ").repeated(10) : "0 0 m 1 1 l S");
         PDFView view;
         view.resize(700, 900);
         QSignalSpy tooLarge(&view, &PDFView::pageTooLargeToDraw);
         QSignalSpy drawn(&view, &PDFView::pageDrawn);
-        view.setDocument(open(fixtures::assemblePdf(objects)));
+        view.setDocument(open(fixtures::formsTenDeep(1)));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.viewport()->repaint();

@@ -197,6 +197,32 @@ QByteArray assemblePdf(const QList<QByteArray>& objects, int root) {
     return w.finish(root, 0);
 }
 
+QByteArray formsTenDeep(int pages) {
+    auto stream = [](const QByteArray& dictionary, const QByteArray& data) {
+        return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
+               "\nendstream";
+    };
+    // The pages from object 3 on, then their content, then the forms.
+    const int content = 3 + pages;
+    QByteArray kids;
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    for (int i = 0; i < pages; ++i) {
+        kids += QByteArray::number(3 + i) + " 0 R ";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents " +
+                       QByteArray::number(content) + " 0 R /Resources << /XObject << /X " +
+                       QByteArray::number(content + 1) + " 0 R >> >> >>";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    objects << stream({}, "/X Do");
+    for (int level = 0; level < 10; ++level)
+        objects << stream("/Type /XObject /Subtype /Form /BBox [0 0 300 200]" +
+                              (level < 9 ? " /Resources << /XObject << /X " +
+                                               QByteArray::number(content + 2 + level) + " 0 R >> >>"
+                                         : QByteArray()),
+                          level < 9 ? QByteArray("/X Do ").repeated(10) : "0 0 m 1 1 l S");
+    return assemblePdf(objects);
+}
+
 QByteArray inflatedStreams(const QByteArray& pdf) {
     QByteArray all;
     qsizetype from = 0;

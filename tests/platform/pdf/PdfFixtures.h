@@ -38,6 +38,10 @@ QByteArray makeTextPdf(int pages, const QString& word = QString());
 // the catalog.
 QByteArray assemblePdf(const QList<QByteArray>& objects, int root = 1);
 
+// `pages` pages of 300 by 200 points that share one content stream drawing a form that draws the next ten
+// times, ten deep: 10^10 strokes from a few hundred bytes, no page a reader can draw within any budget.
+QByteArray formsTenDeep(int pages);
+
 // Every stream of a PDF file, inflated where it is Flate-compressed, joined: for searching saved bytes.
 QByteArray inflatedStreams(const QByteArray& pdf);
 // The file's bytes followed by its streams inflated: everything a search of saved bytes must look at, since
