@@ -86,8 +86,9 @@ private:
                 continue;
             }
             const auto first = m_waiting.begin();
-            if (Clock::now() < first->first) {
-                m_changed.wait_until(lock, first->first);
+            // The time is copied: the wait lets go of the lock, and the scope may leave meanwhile.
+            if (const Clock::time_point due = first->first; Clock::now() < due) {
+                m_changed.wait_until(lock, due);
                 continue;
             }
             const Entry entry = first->second;

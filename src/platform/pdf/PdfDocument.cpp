@@ -633,10 +633,13 @@ Result<std::shared_ptr<Document>> Document::openFile(const QString& path) {
 }
 
 Result<std::shared_ptr<Document>> openMapped(std::shared_ptr<const MappedFile> file) {
-    const MappedFile& mapped = *file;
-    auto opened = openShared(mapped.bytes(), std::move(file));
+    // Held here too: a file that does not open, or opens from a mended copy of its bytes, is let go by the
+    // opening, and giving back the pages of a mapping that is gone would empty whatever the system has
+    // mapped there since (another thread's stack, say).
+    const std::shared_ptr<const MappedFile> mapped = file;
+    auto opened = openShared(mapped->bytes(), std::move(file));
     // What opening read of the file (all of it, when it had to be repaired) is the system's to reuse.
-    mapped.release();
+    mapped->release();
     return opened;
 }
 
