@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -116,7 +117,8 @@ private:
     std::optional<ContentDigest> read(int number, ContentForm form) {
         ContentDigest digest;
         auto add = [&](const unsigned char* data, std::size_t size) {
-            digest.checksum = crc32_z(digest.checksum, data, size);
+            // libdeflate's CRC-32 is zlib's, in a fraction of its instructions; zlib joins the parts.
+            digest.checksum = libdeflate_crc32(std::uint32_t(digest.checksum), data, size);
             digest.length += size;
         };
         pdf_obj* part = nullptr;
