@@ -43,6 +43,9 @@ struct ContentDigest {
     bool operator==(const ContentDigest&) const = default;
     // The digest of this content followed by `next`.
     ContentDigest then(const ContentDigest& next) const {
+        // Most pages are one stream: nothing before it to join it to.
+        if (length == 0)
+            return next;
         return {crc32_combine(checksum, next.checksum, z_off_t(next.length)), length + next.length};
     }
 };
