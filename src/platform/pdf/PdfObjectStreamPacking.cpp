@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -63,39 +64,42 @@ class Deflater {
     static constexpr int level = 1;
 
 public:
-    // zlib's fastest level: on the real manuals it makes copies 0.3-2.1% larger than its middle level 4 did,
-    // for 4-12% less processor time in the whole save. A save that changed nothing writes the file itself
+    // The fastest level: on the real manuals zlib's made copies 0.3-2.1% larger than its middle level 4
+    // did, for 4-12% less processor time in the whole save; libdeflate's takes a little over half of the
+    // instructions of zlib's, for copies 1-2% smaller. A save that changed nothing writes the file itself
     // (PdfSave.cpp), so no copy packed here needs to match a file packed at zlib's best level.
-    Deflater() {
-        m_ready =
-            deflateInit2(&m_stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) == Z_OK;
-    }
+    Deflater() = default;
     ~Deflater() {
-        if (m_ready)
+        if (m_compressor)
+            libdeflate_free_compressor(m_compressor);
+        if (m_zlibReady)
             deflateEnd(&m_stream);
     }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
+    // `data` compressed whole, in the zlib format that /FlateDecode reads.
     std::optional<QByteArray> deflated(QByteArrayView data) {
-        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+        if (!m_compressor && !(m_compressor = libdeflate_alloc_compressor(level)))
             return std::nullopt;
-        QByteArray out(qsizetype(deflateBound(&m_stream, uLong(data.size()))), Qt::Uninitialized);
-        // zlib reads the input without changing it, through a pointer it declares writable.
-        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        m_stream.avail_in = uInt(data.size());
-        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        m_stream.avail_out = uInt(out.size());
-        if (deflate(&m_stream, Z_FINISH) != Z_STREAM_END)
+        QByteArray out(qsizetype(libdeflate_zlib_compress_bound(m_compressor, std::size_t(data.size()))),
+                       Qt::Uninitialized);
+        const std::size_t size = libdeflate_zlib_compress(m_compressor, data.data(), std::size_t(data.size()),
+                                                          out.data(), std::size_t(out.size()));
+        if (size == 0)
             return std::nullopt;
-        out.truncate(qsizetype(m_stream.total_out));
+        out.truncate(qsizetype(size));
         return out;
     }
 
     // `data` compressed but for its bytes from `storedFrom` to `storedTo`, which are stored in it as they
-    // are: a part that would barely shrink goes out at the speed of a copy.
+    // are: a part that would barely shrink goes out at the speed of a copy. libdeflate compresses a buffer
+    // whole at one level; zlib changes level within a stream.
     std::optional<QByteArray> deflatedStoring(QByteArrayView data, qsizetype storedFrom, qsizetype storedTo) {
-        if (!m_ready || deflateReset(&m_stream) != Z_OK)
+        if (!m_zlibReady)
+            m_zlibReady = deflateInit2(&m_stream, level, Z_DEFLATED, windowBits, memoryLevel,
+                                       Z_DEFAULT_STRATEGY) == Z_OK;
+        if (!m_zlibReady || deflateReset(&m_stream) != Z_OK)
             return std::nullopt;
         // Each change of level ends a block of a few bytes.
         QByteArray out(qsizetype(deflateBound(&m_stream, uLong(data.size()))) + 64, Qt::Uninitialized);
@@ -113,6 +117,7 @@ public:
                 whole = false;
                 break;
             }
+            // zlib reads the input without changing it, through a pointer it declares writable.
             m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data()));
             m_stream.avail_in = uInt(part.size());
             if (deflate(&m_stream, Z_NO_FLUSH) != Z_OK || m_stream.avail_in != 0) {
@@ -123,8 +128,10 @@ public:
         whole = whole && deflate(&m_stream, Z_FINISH) == Z_STREAM_END;
         const qsizetype size = qsizetype(m_stream.total_out);
         // The next use starts at the compressor's own level.
-        if (deflateReset(&m_stream) != Z_OK || deflateParams(&m_stream, level, Z_DEFAULT_STRATEGY) != Z_OK)
-            m_ready = false;
+        if (deflateReset(&m_stream) != Z_OK || deflateParams(&m_stream, level, Z_DEFAULT_STRATEGY) != Z_OK) {
+            deflateEnd(&m_stream);
+            m_zlibReady = false;
+        }
         if (!whole)
             return std::nullopt;
         out.truncate(size);
@@ -132,8 +139,9 @@ public:
     }
 
 private:
+    libdeflate_compressor* m_compressor = nullptr;
     z_stream m_stream{};
-    bool m_ready = false;
+    bool m_zlibReady = false;
 };
 
 // Where a compressed object stream was put in the file the compressors spill into: its data there, not in

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -42,6 +43,9 @@ struct ContentDigest {
     bool operator==(const ContentDigest&) const = default;
     // The digest of this content followed by `next`.
     ContentDigest then(const ContentDigest& next) const {
+        // Most pages are one stream: nothing before it to join it to.
+        if (length == 0)
+            return next;
         return {crc32_combine(checksum, next.checksum, z_off_t(next.length)), length + next.length};
     }
 };
@@ -116,7 +120,8 @@ private:
     std::optional<ContentDigest> read(int number, ContentForm form) {
         ContentDigest digest;
         auto add = [&](const unsigned char* data, std::size_t size) {
-            digest.checksum = crc32_z(digest.checksum, data, size);
+            // libdeflate's CRC-32 is zlib's, in a fraction of its instructions; zlib joins the parts.
+            digest.checksum = libdeflate_crc32(std::uint32_t(digest.checksum), data, size);
             digest.length += size;
         };
         pdf_obj* part = nullptr;

@@ -1,10 +1,12 @@
 // Packing a written file into object streams as its bytes come: the same packed file however the write is
 // cut into pieces, one that opens with every page and word, unfiltered streams compressed where that pays,
-// and nothing packed where the bytes are not laid out as a fresh write lays out a file.
+// and nothing packed where the bytes are not laid out as a fresh write lays out a file. Each written object
+// ends where its tokens say, however the bytes that have come so far cut it.
 #include "ExternalTool.h"
 #include "PdfFixtures.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfObjectStreamPacking.h"
+#include "pdf/PdfWrittenObjectScan.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -192,6 +194,72 @@ private slots:
         const ToolRun check =
             runTool("qpdf", {"--check", writeTestBytes(dir.filePath("packed.pdf"), *whole)});
         QVERIFY2(check.exitCode == 0, check.report.constData());
+    }
+
+    // The end of each object is where its tokens put it, not the first "endobj" its bytes hold: not in a
+    // string, a comment, a name or a longer word, nor inside a dictionary or array. Bytes cut anywhere
+    // before that end are not yet an object.
+    void writtenObjectsEndWhereTheirTokensSay_data() {
+        QTest::addColumn<QByteArray>("object");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("body"); // an object's, or a stream's dictionary
+        QTest::addColumn<qint64>("length");
+        using Kind = ScannedObject::Kind;
+        const int object = int(Kind::Object), stream = int(Kind::Stream), bad = int(Kind::Bad);
+        QTest::addRow("a dictionary") << QByteArray("3 0 obj\n<</D[12 0 R/XYZ 72 708.6 null]>>\nendobj\n")
+                                      << object << QByteArray("<</D[12 0 R/XYZ 72 708.6 null]>>") << -1ll;
+        QTest::addRow("strings that hold the keywords")
+            << QByteArray("14 0 obj\n<</S/GoTo/D(a\\) endobj (b\\\\) stream\n[<<)/T(()endobj)>>\nendobj\n")
+            << object << QByteArray("<</S/GoTo/D(a\\) endobj (b\\\\) stream\n[<<)/T(()endobj)>>") << -1ll;
+        QTest::addRow("a string alone") << QByteArray("4 0 obj\n(a\\) endobj )\nendobj\n") << object
+                                        << QByteArray("(a\\) endobj )") << -1ll;
+        QTest::addRow("names and words that hold it")
+            << QByteArray("5 0 obj\n<</endobj/Xendobj/A endobjs>>endobj\n") << object
+            << QByteArray("<</endobj/Xendobj/A endobjs>>") << -1ll;
+        QTest::addRow("a name and a longer word alone") << QByteArray("10 0 obj\n/endobj endobjs\nendobj\n")
+                                                        << object << QByteArray("/endobj endobjs") << -1ll;
+        QTest::addRow("a string in hex")
+            << QByteArray("5 0 obj\n<FEFF0067>endobj ") << object << QByteArray("<FEFF0067>") << -1ll;
+        QTest::addRow("a comment that holds it") << QByteArray("6 1 obj\n<</A 1 % endobj\n>>\nendobj\n")
+                                                 << object << QByteArray("<</A 1 % endobj\n>>") << -1ll;
+        QTest::addRow("the keyword inside an array")
+            << QByteArray("7 0 obj\n[1 endobj 2]\nendobj\n") << object << QByteArray("[1 endobj 2]") << -1ll;
+        QTest::addRow("no space after obj")
+            << QByteArray("8 0 obj<<>>endobj\n") << object << QByteArray("<<>>") << -1ll;
+        QTest::addRow("a stream") << QByteArray(
+                                         "9 0 obj\n<</Length 5/D(endobj)>>\nstream\nendobj\nendstream\n")
+                                  << stream << QByteArray("<</Length 5/D(endobj)>>") << 5ll;
+        QTest::addRow("a stream whose length is a reference")
+            << QByteArray("9 0 obj\n<</Length 10 0 R>>stream\r\nab") << stream
+            << QByteArray("<</Length 10 0 R>>") << -1ll;
+        QTest::addRow("a dictionary closed twice")
+            << QByteArray("3 0 obj\n<</A 1>>>>\nendobj\n") << bad << QByteArray() << -1ll;
+        QTest::addRow("an array closed first")
+            << QByteArray("3 0 obj\n]\nendobj\n") << bad << QByteArray() << -1ll;
+        QTest::addRow("object number 0")
+            << QByteArray("0 0 obj\n<<>>\nendobj\n") << bad << QByteArray() << -1ll;
+        QTest::addRow("not obj") << QByteArray("4 0 obx\n<<>>\nendobj\n") << bad << QByteArray() << -1ll;
+    }
+    void writtenObjectsEndWhereTheirTokensSay() {
+        QFETCH(QByteArray, object);
+        QFETCH(int, kind);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, length);
+        const ScannedObject scanned = scanWrittenObject(object);
+        QCOMPARE(int(scanned.kind), kind);
+        if (scanned.kind == ScannedObject::Kind::Bad)
+            return;
+        QCOMPARE(object.sliced(scanned.bodyBegin, scanned.bodyEnd - scanned.bodyBegin).trimmed(), body);
+        QCOMPARE(scanned.length, length);
+        const QByteArray ending = scanned.kind == ScannedObject::Kind::Object ? "endobj" : "stream";
+        QCOMPARE(object.mid(scanned.bodyEnd, 6), ending);
+        QVERIFY(scanned.kind == ScannedObject::Kind::Stream ? object.at(scanned.end - 1) == '\n'
+                                                            : scanned.end == scanned.bodyEnd + 6);
+        // A keyword that ends the bytes may be the start of a longer word.
+        const qsizetype cuts = scanned.kind == ScannedObject::Kind::Object ? scanned.end : scanned.end - 1;
+        for (qsizetype cut = 0; cut <= cuts; ++cut)
+            QVERIFY2(scanWrittenObject(QByteArrayView(object).first(cut)).kind == ScannedObject::Kind::More,
+                     qPrintable(QString("cut after %1 bytes").arg(cut)));
     }
 
     void bytesNotLaidOutAsAFreshWriteAreNotPacked_data() {
