@@ -553,11 +553,12 @@ Result<std::shared_ptr<Document>> openShared(const QByteArray& bytes,
     // broken last object is what is left of it, when pages are left (or may be, in object streams).
     if (!opened.status) {
         const qsizetype lastObject = MappedFile::lastIndexOf(bytes, "endobj", mapping.get());
-        // A view of the bytes up to there, not a copy: the file may be large.
-        Opened whole =
-            lastObject > 0
-                ? openBytes(ctx, QByteArray::fromRawData(bytes.constData(), lastObject + 6), mapping.get())
-                : Opened{};
+        // Over a mapped file, which the document holds, a view of the bytes up to there, not a copy: the
+        // file may be large. Bytes in memory are the caller's, and may go before the document does.
+        const QByteArray kept = lastObject <= 0 ? QByteArray()
+                                : mapping       ? QByteArray::fromRawData(bytes.constData(), lastObject + 6)
+                                                : bytes.first(lastObject + 6);
+        Opened whole = lastObject > 0 ? openBytes(ctx, kept, mapping.get()) : Opened{};
         int pages = 0;
         if (whole.status && whole.doc)
             guarded(ctx, [&] { pages = pdf_count_pages(ctx, whole.doc); });

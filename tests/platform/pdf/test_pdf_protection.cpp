@@ -216,7 +216,10 @@ private slots:
         QFETCH(int, outcome);
         QFETCH(QString, reason);
         const QByteArray good = encrypted(fixtures::makeTextPdf(3, "guarded"), method, objectStreams);
-        auto opened = Document::open(good.left(good.size() - cut));
+        QByteArray bytes = good.left(good.size() - cut);
+        auto opened = Document::open(bytes);
+        // The document holds what it read, however it had to read it: the caller's bytes may change or go.
+        bytes.fill('~');
         if (outcome == Refused) {
             QVERIFY(!opened.ok());
             QVERIFY2(opened.error().message.contains(reason, Qt::CaseInsensitive),
@@ -225,6 +228,7 @@ private slots:
         }
         QVERIFY2(opened.ok(), qPrintable(opened.ok() ? QString() : opened.error().message));
         auto d = opened.value();
+        QVERIFY(d->originalBytes().startsWith("%PDF-"));
         if (outcome == ReadOnly) {
             QVERIFY(!d->isLocked());
             QCOMPARE(d->pageCount(), 3);
