@@ -75,20 +75,46 @@ std::optional<std::int64_t> Lexer::integer(const Token& t) const {
     return negative ? -value : value;
 }
 
-void Lexer::skipString() {
-    const qsizetype n = m_bytes.size();
+qsizetype stringEnd(QByteArrayView bytes, qsizetype at) {
+    const qsizetype n = bytes.size();
     int depth = 0;
-    for (; m_at < n; ++m_at) {
-        const char c = m_bytes[m_at];
+    for (; at < n; ++at) {
+        const char c = bytes[at];
         if (c == '\\')
-            ++m_at;
+            ++at;
         else if (c == '(')
             ++depth;
-        else if (c == ')' && --depth == 0) {
-            ++m_at;
-            return;
+        else if (c == ')' && --depth == 0)
+            return at;
+    }
+    return n;
+}
+
+std::optional<qsizetype> Lexer::valueEnd(const Token& first) {
+    if (first.kind == Token::Kind::Open) {
+        for (int depth = 1;;) {
+            const Token t = next();
+            if (t.kind == Token::Kind::End)
+                return std::nullopt;
+            depth += t.kind == Token::Kind::Open ? 1 : t.kind == Token::Kind::Close ? -1 : 0;
+            if (depth == 0)
+                return t.end;
         }
     }
+    if (integer(first)) {
+        Lexer ahead = *this;
+        const Token second = ahead.next(), r = ahead.next();
+        if (integer(second) && ahead.is(r, "R")) {
+            *this = ahead;
+            return r.end;
+        }
+    }
+    return first.end;
+}
+
+void Lexer::skipString() {
+    const qsizetype end = stringEnd(m_bytes, m_at);
+    m_at = end < m_bytes.size() ? end + 1 : end;
 }
 
 namespace {
@@ -183,23 +209,11 @@ EntryAt findEntry(const QByteArray& dictionary, const QByteArray& key) {
         }
         if (depth != 1 || t.kind != Token::Kind::Name || dictionary.mid(t.begin, t.end - t.begin) != key)
             continue;
-        // Its value: a reference, a dictionary or array through its end, or one token.
         const Token first = lexer.next();
-        qsizetype end = first.end;
-        if (first.kind == Token::Kind::Open) {
-            for (int inner = 1; inner > 0;) {
-                const Token u = lexer.next();
-                if (u.kind == Token::Kind::End)
-                    return {EntryAt::Found::Unclosed, open.end};
-                inner += u.kind == Token::Kind::Open ? 1 : u.kind == Token::Kind::Close ? -1 : 0;
-                end = u.end;
-            }
-        } else if (lexer.integer(first)) {
-            const Token second = lexer.next(), r = lexer.next();
-            if (lexer.integer(second) && lexer.is(r, "R"))
-                end = r.end;
-        }
-        return {EntryAt::Found::Present, open.end, first.begin, end};
+        const std::optional<qsizetype> end = lexer.valueEnd(first);
+        if (!end)
+            return {EntryAt::Found::Unclosed, open.end};
+        return {EntryAt::Found::Present, open.end, first.begin, *end};
     }
     return {EntryAt::Found::Absent, open.end};
 }

@@ -37,6 +37,11 @@ inline bool isDelimiter(char c) {
     return kByteClasses[static_cast<unsigned char>(c)] != 0;
 }
 
+// Where the literal string whose "(" is at `at` in `bytes` ends: the index of its closing parenthesis, or the
+// size of `bytes` where they end first. Parentheses nest in a string, and a backslash takes the byte after it
+// as it is.
+qsizetype stringEnd(QByteArrayView bytes, qsizetype at);
+
 struct Token {
     enum class Kind { Open, Close, Name, String, Word, End }; // Open: "<<" or "["; Word: numbers, keywords
     Kind kind = Kind::End;
@@ -62,6 +67,10 @@ public:
                std::equal(word.begin(), word.end(), m_bytes.data() + t.begin);
     }
     std::optional<std::int64_t> integer(const Token& t) const;
+    // Where the value that starts with `first`, the token just taken, ends: a reference past its "R", a
+    // dictionary or array past its close, else the token itself. Takes what it passes over; nothing where a
+    // dictionary or array is not closed before the bytes end.
+    std::optional<qsizetype> valueEnd(const Token& first);
 
 private:
     void skipString();

@@ -197,25 +197,7 @@ std::optional<MendedDictionary> mendedStreamDictionary(QByteArrayView window, in
     auto valueEnd = [&](const raw::Token& first) -> std::optional<qsizetype> {
         if (first.kind == raw::Token::Kind::End)
             return std::nullopt;
-        if (first.kind == raw::Token::Kind::Open) {
-            for (int depth = 1; depth > 0;) {
-                const raw::Token t = lexer.next();
-                if (t.kind == raw::Token::Kind::End)
-                    return std::nullopt;
-                depth += t.kind == raw::Token::Kind::Open ? 1 : t.kind == raw::Token::Kind::Close ? -1 : 0;
-                if (depth == 0)
-                    return t.end;
-            }
-        }
-        if (lexer.integer(first)) {
-            raw::Lexer ahead = lexer;
-            const raw::Token second = ahead.next(), r = ahead.next();
-            if (lexer.integer(second) && ahead.is(r, "R")) {
-                lexer = ahead;
-                return r.end;
-            }
-        }
-        return first.end;
+        return lexer.valueEnd(first);
     };
     MendedDictionary mended{"<<", 0, std::nullopt};
     bool left = false;

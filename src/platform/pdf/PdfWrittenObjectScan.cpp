@@ -95,22 +95,11 @@ std::optional<qsizetype> plainObjectEnd(QByteArrayView bytes, qsizetype bodyBegi
                 return std::nullopt;
             ++at;
             break;
-        case Parenthesis: {
-            // Parentheses nest in a string, and a backslash takes the byte after it as it is.
-            int nested = 0;
-            for (; at < n; ++at) {
-                const char c = data[at];
-                if (c == '\\')
-                    ++at;
-                else if (c == '(')
-                    ++nested;
-                else if (c == ')' && --nested == 0)
-                    break;
-            }
+        case Parenthesis:
+            at = raw::stringEnd(bytes, at);
             if (at >= n)
                 return std::nullopt;
             break;
-        }
         case Keyword: {
             // A word starts after white space or the end of what came before; the body's first byte is the
             // end of "obj".
